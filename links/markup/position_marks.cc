@@ -1,0 +1,53 @@
+#include "position_marks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "out_of_memory.h"
+
+void initMarks(PositionMarks* marks, unsigned states) {
+  marks->base = nullptr;
+  marks->last = nullptr;
+  marks->words = nullptr;
+  marks->capacity = 0;
+  marks->used = 0;
+  marks->states = states;
+}
+
+void forgetMarksBefore(PositionMarks* marks, const char* position) {
+  if (!marks->base || position <= marks->last) return;
+  std::memset(marks->words, 0, marks->used * sizeof(uint64_t));
+  marks->used = 0;
+  marks->base = nullptr;
+  marks->last = nullptr;
+}
+
+bool hasMark(const PositionMarks* marks, const char* position, unsigned state) {
+  if (!marks->base || position < marks->base) return false;
+  const size_t bit = static_cast<size_t>(position - marks->base) * marks->states + state;
+  const size_t word = bit / 64;
+  return word < marks->used && ((marks->words[word] >> (bit % 64)) & 1) != 0;
+}
+
+void setMark(PositionMarks* marks, const char* position, unsigned state, const char* clusterStart) {
+  if (!marks->base) marks->base = clusterStart;
+  const size_t bit = static_cast<size_t>(position - marks->base) * marks->states + state;
+  const size_t word = bit / 64;
+  if (word >= marks->capacity) {
+    size_t capacity = marks->capacity ? marks->capacity : 64;
+    while (capacity <= word) capacity *= 2;
+    auto* grown = static_cast<uint64_t*>(std::realloc(marks->words, capacity * sizeof(uint64_t)));
+    if (!grown) exitOutOfMemory();
+    std::memset(grown + marks->capacity, 0, (capacity - marks->capacity) * sizeof(uint64_t));
+    marks->words = grown;
+    marks->capacity = capacity;
+  }
+  if (word >= marks->used) marks->used = word + 1;
+  marks->words[word] |= uint64_t{1} << (bit % 64);
+  if (!marks->last || position > marks->last) marks->last = position;
+}
+
+void releaseMarks(PositionMarks* marks) {
+  std::free(marks->words);
+  initMarks(marks, marks->states);
+}

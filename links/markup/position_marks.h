@@ -1,0 +1,30 @@
+// Positions at which a deterministic reading of the document is known to fail.
+// A later reading that reaches a marked position in the same state fails the same
+// way, so it can stop at once: this keeps broken markup from being read again and again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct PositionMarks {
+  const char* base;  // the position of slot 0, or nullptr while nothing is marked
+  const char* last;  // the highest position marked
+  uint64_t* words;
+  size_t capacity;   // words allocated
+  size_t used;       // words that may hold set bits
+  unsigned states;   // slots per position
+};
+
+void initMarks(PositionMarks* marks, unsigned states);
+
+// Readings start at or after `position`: when that is past every mark, all are dropped.
+// After it the storage is kept for reuse.
+void forgetMarksBefore(PositionMarks* marks, const char* position);
+
+bool hasMark(const PositionMarks* marks, const char* position, unsigned state);
+
+// `clusterStart` becomes the base when nothing is marked; it must not be after any
+// position marked before the marks are next forgotten.
+void setMark(PositionMarks* marks, const char* position, unsigned state, const char* clusterStart);
+
+void releaseMarks(PositionMarks* marks);
