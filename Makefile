@@ -4,7 +4,7 @@ TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test demo bench fuzz sanitize install package clean
 
 all: build
 
@@ -23,5 +23,26 @@ test: build
 demo: build
 	@sh examples/demo $(BUILD)
 
+bench: build
+	@sh scripts/install-deps bench
+	@sh bench/run $(BUILD)
+
+# FUZZ_SECONDS bounds each target's run (default 60).
+fuzz:
+	@sh scripts/install-deps build fuzz
+	@sh fuzz/run
+
+# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	@sh scripts/install-deps build fuzz
+	@sh scripts/sanitize-test
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@sh scripts/install-deps package
+	cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-*
