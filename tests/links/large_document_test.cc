@@ -1,0 +1,65 @@
+// Documents, tags and values past the 32-bit marks are handled whole.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kQvlinks = QVLINKS_PATH;
+
+uint64_t availableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  uint64_t kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemAvailable:") return kib * 1024;
+  }
+  return 0;
+}
+
+// A sparse file: the zero bytes between the pieces cost no disk.
+std::string sparseFile(const std::string& name, uint64_t size, const std::vector<std::pair<uint64_t, std::string>>& pieces) {
+  const std::string path = scratchDir() + "/" + name;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  for (const auto& [offset, text] : pieces) {
+    EXPECT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(text.size()));
+  }
+  close(fd);
+  return path;
+}
+
+constexpr uint64_t k4GiB = uint64_t{1} << 32;
+constexpr uint64_t k2GiB = uint64_t{1} << 31;
+
+TEST(LargeDocument, LinksPastFourGibibytes) {
+  if (availableMemory() < 10 * (uint64_t{1} << 30)) GTEST_SKIP() << "needs 10 GiB of free memory";
+  const std::string path = sparseFile("4g.html", k4GiB + 64,
+                                      {{0, "<a href=near>"}, {k4GiB - 4, "<a href=edge>"}, {k4GiB + 32, "<a href=far>"}});
+  const ProgramRun run = runProgram({kQvlinks, path});
+  unlink(path.c_str());
+  EXPECT_EQ(run.out, "near\nedge\nfar\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(LargeDocument, ValueOverTwoGibibytes) {
+  if (availableMemory() < 16 * (uint64_t{1} << 30)) GTEST_SKIP() << "needs 16 GiB of free memory";
+  // The value is "x" and then 2 GiB of NUL bytes: it prints as "x", and the tag after it still counts.
+  const uint64_t close = k2GiB + 100;
+  const std::string path = sparseFile("2g-value.html", close + 32, {{0, "<a href='x"}, {close, "'><a href=after>"}});
+  const ProgramRun run = runProgram({kQvlinks, path});
+  unlink(path.c_str());
+  EXPECT_EQ(run.out, "x\nafter\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+}  // namespace
