@@ -14,16 +14,15 @@ void initMarks(PositionMarks* marks, unsigned states) {
   marks->states = states;
 }
 
-void forgetMarksBefore(PositionMarks* marks, const char* position) {
-  if (!marks->base || position <= marks->last) return;
+void dropMarks(PositionMarks* marks) {
   std::memset(marks->words, 0, marks->used * sizeof(uint64_t));
   marks->used = 0;
   marks->base = nullptr;
   marks->last = nullptr;
 }
 
-bool hasMark(const PositionMarks* marks, const char* position, unsigned state) {
-  if (!marks->base || position < marks->base) return false;
+bool hasMarkAt(const PositionMarks* marks, const char* position, unsigned state) {
+  if (position < marks->base) return false;
   const size_t bit = static_cast<size_t>(position - marks->base) * marks->states + state;
   const size_t word = bit / 64;
   return word < marks->used && ((marks->words[word] >> (bit % 64)) & 1) != 0;

@@ -19,9 +19,16 @@ void initMarks(PositionMarks* marks, unsigned states);
 
 // Readings start at or after `position`: when that is past every mark, all are dropped.
 // After it the storage is kept for reuse.
-void forgetMarksBefore(PositionMarks* marks, const char* position);
+void dropMarks(PositionMarks* marks);
+inline void forgetMarksBefore(PositionMarks* marks, const char* position) {
+  if (marks->base && position > marks->last) dropMarks(marks);
+}
 
-bool hasMark(const PositionMarks* marks, const char* position, unsigned state);
+bool hasMarkAt(const PositionMarks* marks, const char* position, unsigned state);
+// Most documents never mark anything: the common answer costs one test.
+inline bool hasMark(const PositionMarks* marks, const char* position, unsigned state) {
+  return marks->base && hasMarkAt(marks, position, state);
+}
 
 // `clusterStart` becomes the base when nothing is marked; it must not be after any
 // position marked before the marks are next forgotten.

@@ -6,6 +6,7 @@
 #include "out_of_memory.h"
 #include "position_marks.h"
 #include "skip_declaration.h"
+#include "text_arena_reserved.h"
 
 namespace {
 
@@ -145,18 +146,25 @@ TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* 
 // Copies the names and values of a complete tag into the arena and points the records at them.
 void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t count, const char* nameStart,
              const char* nameEnd) {
-  appendText(arena, nameStart, nameEnd, Lowercase);
+  // One growth check for the whole tag: no copy is longer than its raw text, plus its NUL.
+  size_t needed = static_cast<size_t>(nameEnd - nameStart) + 1;
+  for (size_t i = 0; i < count; ++i) {
+    const MarkupAttribute& a = array->records[i];
+    needed += a.rawNameLength + static_cast<size_t>(a.rawValueLength) + 2;
+  }
+  reserveText(arena, arena->length + needed);
+  appendReserved(arena, nameStart, nameEnd, Lowercase);
   for (size_t i = 0; i < count; ++i) {
     MarkupAttribute* a = &array->records[i];
     a->nameOffset = arena->length;
-    appendText(arena, a->rawName, a->rawName + a->rawNameLength, Lowercase);
+    appendReserved(arena, a->rawName, a->rawName + a->rawNameLength, Lowercase);
     a->valueOffset = arena->length;
     if (a->rawValue == a->rawName) {
-      appendText(arena, a->rawName, a->rawName + a->rawNameLength, Lowercase);
+      appendReserved(arena, a->rawName, a->rawName + a->rawNameLength, Lowercase);
     } else if (*a->rawValue == '"' || *a->rawValue == '\'') {
-      appendText(arena, a->rawValue + 1, a->rawValue + a->rawValueLength - 1, DecodeReferences);
+      appendReserved(arena, a->rawValue + 1, a->rawValue + a->rawValueLength - 1, DecodeReferences);
     } else {
-      appendText(arena, a->rawValue, a->rawValue + a->rawValueLength, DecodeReferences);
+      appendReserved(arena, a->rawValue, a->rawValue + a->rawValueLength, DecodeReferences);
     }
   }
   // Only now, after the last append, do addresses into the arena stay put.

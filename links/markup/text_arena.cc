@@ -4,11 +4,81 @@
 
 #include "markup.h"
 #include "out_of_memory.h"
+#include "text_arena_reserved.h"
 
 namespace {
 
-// Makes room for `needed` bytes from data on. After it offsets stay valid and data may have moved.
-void reserve(TextArena* arena, size_t needed) {
+// tolower in the default locale, which we never leave: A to Z only.
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Stores the character of the "&" at p, or the "&" itself; returns where the copy goes on.
+const char* copyReference(char** out, const char* p, const char* end) {
+  const int c = decodeCharRef(&p, end);
+  *(*out)++ = c < 0 ? '&' : static_cast<char>(c);
+  return c < 0 ? p + 1 : p;
+}
+
+// Copies the slice replacing references; returns the bytes stored, never more than the slice.
+size_t copyDecoded(char* out, const char* p, const char* end) {
+  char* const start = out;
+  constexpr ptrdiff_t kShort = 32;
+  // Most values are short: a plain loop beats two library calls there.
+  if (end - p < kShort) {
+    while (p < end) {
+      if (*p == '&') {
+        p = copyReference(&out, p, end);
+      } else {
+        *out++ = *p++;
+      }
+    }
+    return static_cast<size_t>(out - start);
+  }
+  while (p < end) {
+    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    const char* stop = amp ? amp : end;
+    std::memcpy(out, p, static_cast<size_t>(stop - p));
+    out += stop - p;
+    if (!amp) break;
+    p = copyReference(&out, amp, end);
+  }
+  return static_cast<size_t>(out - start);
+}
+
+// Copies in lower case up to the first NUL and unchanged after it, in one pass.
+size_t copyLowered(char* out, const char* p, const char* end) {
+  const size_t n = static_cast<size_t>(end - p);
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == '\0') {
+      std::memcpy(out + i, p + i, n - i);
+      break;
+    }
+    out[i] = lowerAscii(p[i]);
+  }
+  return n;
+}
+
+// Lower-cases stored bytes up to the first NUL among them.
+void lowercaseStored(char* c, size_t n) {
+  for (size_t i = 0; i < n && c[i]; ++i) c[i] = lowerAscii(c[i]);
+}
+
+// Stores the slice at out as the options say, without its NUL; returns the bytes stored.
+size_t storeSlice(char* out, const char* sliceStart, const char* sliceEnd, unsigned options) {
+  if (options == Lowercase) return copyLowered(out, sliceStart, sliceEnd);
+  size_t n;
+  if (options & DecodeReferences) {
+    n = copyDecoded(out, sliceStart, sliceEnd);
+  } else {
+    n = static_cast<size_t>(sliceEnd - sliceStart);
+    if (n > 0) std::memcpy(out, sliceStart, n);
+  }
+  if (options & Lowercase) lowercaseStored(out, n);
+  return n;
+}
+
+}  // namespace
+
+void reserveText(TextArena* arena, size_t needed) {
   if (arena->capacity >= needed) return;
   size_t capacity = arena->capacity;
   while (capacity < needed) {
@@ -29,30 +99,6 @@ void reserve(TextArena* arena, size_t needed) {
   arena->capacity = capacity;
 }
 
-// Copies the slice replacing references; returns the bytes stored, never more than the slice.
-size_t copyDecoded(char* out, const char* p, const char* end) {
-  char* const start = out;
-  while (p < end) {
-    // Most values hold no "&": copy up to the next one in a block.
-    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
-    const char* stop = amp ? amp : end;
-    std::memcpy(out, p, static_cast<size_t>(stop - p));
-    out += stop - p;
-    if (!amp) break;
-    p = amp;
-    const int c = decodeCharRef(&p, end);
-    if (c < 0) {
-      *out++ = '&';
-      ++p;
-    } else {
-      *out++ = static_cast<char>(c);
-    }
-  }
-  return static_cast<size_t>(out - start);
-}
-
-}  // namespace
-
 void initTextArena(TextArena* arena, char* ownerBlock, size_t ownerBlockSize) {
   arena->data = ownerBlock;
   arena->capacity = ownerBlockSize;
@@ -60,27 +106,17 @@ void initTextArena(TextArena* arena, char* ownerBlock, size_t ownerBlockSize) {
   arena->onHeap = 0;
 }
 
-void appendText(TextArena* arena, const char* sliceStart, const char* sliceEnd, unsigned options) {
-  const size_t start = arena->length;
-  const size_t n = static_cast<size_t>(sliceEnd - sliceStart);
-  // Room for the whole slice even when decoding stores less, so the copy needs no checks.
-  reserve(arena, start + n);
-  char* out = arena->data + start;
-  size_t stored = n;
-  if (options & DecodeReferences) {
-    stored = copyDecoded(out, sliceStart, sliceEnd);
-  } else if (n > 0) {
-    std::memcpy(out, sliceStart, n);
-  }
-  arena->length = start + stored;
-  reserve(arena, arena->length + 1);
+void appendReserved(TextArena* arena, const char* sliceStart, const char* sliceEnd, unsigned options) {
+  arena->length += storeSlice(arena->data + arena->length, sliceStart, sliceEnd, options);
   arena->data[arena->length++] = '\0';
-  if (options & Lowercase) {
-    // Only A to Z change, as tolower does in the default locale that we never leave.
-    for (char* c = arena->data + start; *c; ++c) {
-      if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c + ('a' - 'A'));
-    }
-  }
+}
+
+void appendText(TextArena* arena, const char* sliceStart, const char* sliceEnd, unsigned options) {
+  // Room for the whole slice even when decoding stores less, so the copy needs no checks.
+  reserveText(arena, arena->length + static_cast<size_t>(sliceEnd - sliceStart));
+  arena->length += storeSlice(arena->data + arena->length, sliceStart, sliceEnd, options);
+  reserveText(arena, arena->length + 1);
+  arena->data[arena->length++] = '\0';
 }
 
 void releaseTextArena(TextArena* arena) {
