@@ -1,0 +1,7 @@
+// The hot loop: whole units (pair and separator) decoded straight from the input block.
+#pragma once
+
+#include <apr.h>
+
+// Decodes `units` units of three characters at `text` into `units` bytes at `bytes`.
+void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes);
