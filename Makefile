@@ -4,7 +4,7 @@ TYPE    ?= RelWithDebInfo
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 
-.PHONY: all deps build test demo bench fuzz sanitize install package clean
+.PHONY: all deps test-deps build test demo bench fuzz sanitize install package clean
 
 all: build
 
@@ -17,7 +17,11 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The suite also lints the man pages and checks a package: those tools too.
+test-deps:
+	@sh scripts/install-deps build docs package
+
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
@@ -37,9 +41,12 @@ sanitize:
 	@sh scripts/install-deps build fuzz
 	@sh scripts/sanitize-test
 
+# The programs to $(PREFIX)/bin, their pages to $(PREFIX)/share/man/man1;
+# DESTDIR=/some/stage puts the whole tree below a staging directory.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 
+# $(BUILD)/qvtools_<version>_<arch>.deb, installing to /usr.
 package: build
 	@sh scripts/install-deps package
 	cd $(BUILD) && cpack -G DEB
