@@ -1,0 +1,38 @@
+// Plain copies of what the scanner hands its handler, comparable after the handler returns.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "markup/markup.h"
+
+struct RecordedAttribute {
+  std::string name;
+  std::string value;  // up to the first NUL, as every reader of the value sees it
+  size_t rawValue;    // offset from the document's first byte
+  ptrdiff_t rawValueLength;
+};
+
+struct RecordedTag {
+  std::string name;
+  int isEndTag;
+  std::vector<RecordedAttribute> attributes;
+  size_t tagStart;
+  size_t tagEnd;
+};
+
+bool operator==(const RecordedAttribute& a, const RecordedAttribute& b);
+bool operator==(const RecordedTag& a, const RecordedTag& b);
+std::ostream& operator<<(std::ostream& out, const RecordedAttribute& a);
+std::ostream& operator<<(std::ostream& out, const RecordedTag& t);
+
+// Bytes shown as C escapes, so failures name NUL, control and high bytes exactly.
+std::string escapeBytes(const std::string& bytes);
+
+// Copies one handed-over tag, checking the arena and position invariants on the way.
+void recordTag(const MarkupTag* tag, const char* document, size_t documentLength, std::vector<RecordedTag>* out);
+
+// Runs the production scanner over an exact-size copy of the document.
+std::vector<RecordedTag> scan(const std::string& document);
