@@ -1,0 +1,23 @@
+// The checks that the fuzz targets run on every input, shared with the replay of
+// the committed corpora in the normal test suite. A failed check aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Scans the input as a document and compares every tag with the plainly written rules.
+void checkScanner(const uint8_t* data, size_t size);
+
+// Reads the input as a series of appends to one arena, and every "&" in them as a reference.
+void checkTextArena(const uint8_t* data, size_t size);
+
+// Decodes the input as qvunhex would, in pieces and with ends of input it chooses itself.
+void checkUnhex(const uint8_t* data, size_t size);
+
+// Names the input in the message of a failed check.
+void setCheckedInputName(const char* name);
+
+[[noreturn]] void checkFailed(const char* condition, const char* file, int line);
+
+#define FUZZ_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : checkFailed(#condition, __FILE__, __LINE__))

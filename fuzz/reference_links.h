@@ -1,0 +1,10 @@
+// The link lines that qvlinks owes for a document's tags, from the reporting rules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reference_markup.h"
+
+// Everything printed for these tags, starting from the -G base (null for none).
+std::string referenceLinks(const std::vector<ReferenceTag>& tags, const char* startBase);

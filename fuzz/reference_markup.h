@@ -1,0 +1,33 @@
+// The scanning rules written out plainly, one step after the other, with no regard for
+// speed: what the fast scanner and the built program are compared against.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct ReferenceAttribute {
+  std::string name;   // lower-cased
+  std::string value;  // decoded; may hold NUL bytes, which end it for every reader of the C string
+  size_t rawName;
+  size_t rawNameLength;
+  size_t rawValue;
+  size_t rawValueLength;
+};
+
+struct ReferenceTag {
+  std::string name;
+  bool isEndTag;
+  size_t tagStart;  // offsets into the document
+  size_t tagEnd;
+  std::vector<ReferenceAttribute> attributes;
+};
+
+// Every complete tag of the document, in order.
+std::vector<ReferenceTag> referenceScan(const char* document, size_t length);
+
+// The reference at s[*i] == '&': its character, with *i past it; or -1 with *i unchanged.
+int referenceCharRef(const char* s, size_t length, size_t* i);
+
+// The slice with its references replaced.
+std::string referenceDecode(const char* s, size_t length);

@@ -1,0 +1,126 @@
+// qvlinks on documents built to hurt: huge, degenerate, binary. Each must give exactly the
+// lines the scanning and reporting rules give, exit 0, and stay within its memory bound.
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "measured_run.h"
+#include "memory_bound.h"
+#include "reference_links.h"
+#include "reference_markup.h"
+#include "run_program.h"
+
+namespace {
+
+struct HostileDocument {
+  const char* name;
+  Pieces document;
+  Pieces expected;  // standard output
+  double memoryPerInputByte;
+};
+
+// Names the case in test listings rather than dumping its bytes.
+void PrintTo(const HostileDocument& c, std::ostream* os) { *os << c.name; }
+
+// Tags the rules settle one by one, with NUL and high bytes in every place they can take,
+// between junk of the same bytes; each fragment's lines follow it.
+const std::string kHighAndNul = std::string("\0\x80\xff\xfe\0\xc3\xa9\x7f", 8);
+const Piece kHighFragments{
+    "<a href=\x80\xff>" + kHighAndNul + "<a\x80 href=no>" + kHighAndNul + std::string("<a href=x\0y>", 12) +
+        "<\x80" "a href=no>" + std::string("<a href='\0q'>", 13) + kHighAndNul +
+        std::string("<img src=\xfe\0 lowsrc=\x01>", 21) + std::string("<a\0>", 4) + std::string("<a b\0 href=no>", 14) +
+        std::string("<a href=\"\xff&#65;\0\">", 18) + kHighAndNul,
+    20000};
+const Piece kHighFragmentLines{"\x80\xff\nx\n\n\xfe\n\x01\n\xff" "A\n", 20000};
+
+const size_t kCrafted = 100000;
+
+const HostileDocument kDocuments[] = {
+    {"NoLessThan", {{"plain text & more > \"quotes\" 'x' \x80\n", 1 << 20}}, {}, 1.5},
+    {"OnlyLessThan", {{"<", 32 * kMiB}}, {}, 1.5},
+    // The text of a comment without its end is searched like any other.
+    {"UnterminatedComment", {{"<!--", 1}, {"<!-- <a href=in> -- -> - ", 400000}}, {{"in\n", 400000}}, 1.5},
+    // 1,000,000 attributes; the four href among them print, and so does nothing else
+    // (no name is a piece of "href").
+    {"MillionAttributes",
+     {{"<a href=one ", 1},
+      {"q=1 w='2' k=\"&amp;\" z ", 125000},
+      {"HREF='two' ", 1},
+      {"q=1 w='2' k=\"&amp;\" z ", 124999},
+      {"href=\"&#x33;hree\" ", 1},
+      {"href=four>", 1}},
+     {{"one\ntwo\n3hree\nfour\n", 1}},
+     // One record per attribute, however short the attribute is written.
+     16},
+    {"HugeValue",
+     {{"<a href=\"", 1}, {"abcdefghijklmno&lt;", 3500000}, {"\"><img src=after>", 1}},
+     {{"abcdefghijklmno<", 3500000}, {"\nafter\n", 1}},
+     3},
+    {"NulAndHighBytes", {kHighFragments}, {kHighFragmentLines}, 3},
+    {"RunsOfAmpHash",
+     {{"<a href=\"", 1}, {"&#", 4000000}, {"\">", 1}}, {{"&#", 4000000}, {"\n", 1}}, 3},
+    {"RunsOfAmpWithoutSemicolon",
+     {{"<a href=", 1}, {"&amp", 2000000}, {">", 1}}, {{"&", 2000000}, {"\n", 1}}, 3},
+    {"ReferenceWithMillionsOfZeros",
+     {{"<img src='&#", 1}, {"0", 4000000}, {"65;x' lowsrc=&#x", 1}, {"0", 4000000}, {"3c>", 1}},
+     {{"Ax\n<\n", 1}}, 3},
+    // Every "<b" starts a tag that backs out only at the last "="; read naively that is
+    // quadratic, so a slow scan ends this test by its time limit.
+    {"BacksOutLateManyTimes",
+     {{"<a", 1}, {" <b", kCrafted}, {" x='v'=", 1}, {"<a href=ok>", 1}}, {{"ok\n", 1}}, 3},
+    {"BacksOutAtLastByteManyTimes", {{"<a ", kCrafted}, {"\x01<a href=ok>", 1}}, {{"ok\n", 1}}, 3},
+};
+
+class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
+
+uint64_t baselineBytes() {
+  static const uint64_t bytes = static_cast<uint64_t>(runMeasured({QVLINKS, "-V"}).maxRssKilobytes) * 1024;
+  return bytes;
+}
+
+TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
+  const HostileDocument& doc = GetParam();
+  const std::string path = scratchDir() + "/" + doc.name + ".html";
+  writePieces(path, doc.document);
+  MeasuredInput input;
+  input.stdinPath = "/dev/null";
+  const uint64_t baseline = baselineBytes();
+  const MeasuredRun run = runMeasured({QVLINKS, path}, input);
+  unlink(path.c_str());
+
+  EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
+  EXPECT_EQ(run.err, "");
+  const StreamDigest want = digestOf(doc.expected);
+  EXPECT_EQ(run.out.size, want.size);
+  EXPECT_TRUE(run.out == want) << "output begins: " << run.outHead.substr(0, 200);
+  const uint64_t size = sizeOf(doc.document);
+  RecordProperty("maxRssKilobytes", static_cast<int>(run.maxRssKilobytes));
+  RecordProperty("inputBytes", std::to_string(size));
+  const MemoryBound bound{baseline, doc.memoryPerInputByte, 16 * kMiB};
+  if (kMemoryIsMeasured) {
+    EXPECT_LE(static_cast<uint64_t>(run.maxRssKilobytes) * 1024, bound.forInput(size))
+        << "input " << size << " bytes, baseline " << baseline;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, HostileLinks, ::testing::ValuesIn(kDocuments),
+                         [](const ::testing::TestParamInfo<HostileDocument>& named) { return std::string(named.param.name); });
+
+// A program file as the document: whatever tags its bytes happen to form.
+TEST(HostileLinksBinary, AnExecutableGivesTheLinesItsBytesMake) {
+  const std::string binary = readFile(QVLINKS);
+  ASSERT_GT(binary.size(), 10000u);
+  MeasuredInput input;
+  input.stdinPath = "/dev/null";
+  const MeasuredRun run = runMeasured({QVLINKS, "-G", "http://h/", QVLINKS}, input);
+  const std::string want = referenceLinks(referenceScan(binary.data(), binary.size()), "http://h/");
+  ASSERT_LT(want.size(), kOutHead);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.outHead, want);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// qvunhex on input built to hurt: binary, degenerate, endless, and outputs that fail.
+#include <ostream>
+#include <string>
+
+#include <apr_strings.h>
+#include <gtest/gtest.h>
+
+#include "measured_run.h"
+#include "memory_bound.h"
+#include "run_program.h"
+
+namespace {
+
+unsigned char pairByte(const std::string& pair) {
+  char* stop = nullptr;
+  return static_cast<unsigned char>(apr_strtoi64(pair.c_str(), &stop, 16));
+}
+
+// By the decoding rules: three-character units cut by position, apr_strtoi64 of each
+// pair; a last unit of one character is a pair of that one.
+std::string unhexOf(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 3) out += static_cast<char>(pairByte(text.substr(i, 2)));
+  return out;
+}
+
+// The same bytes every run, with every byte value among them.
+std::string noise(size_t length) {
+  std::string bytes(length, '\0');
+  uint64_t state = 0x243F6A8885A308D3ull;
+  for (char& c : bytes) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    c = static_cast<char>(state >> 56);
+  }
+  return bytes;
+}
+
+struct HostileStream {
+  const char* name;
+  Pieces input;
+  Pieces expected;
+};
+
+// Names the case in test listings rather than dumping its bytes.
+void PrintTo(const HostileStream& c, std::ostream* os) { *os << c.name; }
+
+const size_t kRun = 3000000;
+
+const HostileStream kStreams[] = {
+    {"RunOfDigit", {{"7", 3 * kRun + 1}}, {{"\x77", kRun}, {"\x07", 1}}},
+    {"RunOfLetterDigit", {{"f", 3 * kRun + 2}}, {{"\xff", kRun + 1}}},
+    {"RunOfSpaces", {{" ", 3 * kRun}}, {{std::string(1, '\0'), kRun}}},
+    {"RunOfLineFeeds", {{"\n", 3 * kRun + 2}}, {{std::string(1, '\0'), kRun + 1}}},
+    {"RunOfMinus", {{"-", 3 * kRun}}, {{std::string(1, '\0'), kRun}}},
+    {"RunOfNul", {{std::string(1, '\0'), 3 * kRun + 1}}, {{std::string(1, '\0'), kRun + 1}}},
+};
+
+class HostileUnhex : public ::testing::TestWithParam<HostileStream> {};
+
+TEST_P(HostileUnhex, DecodesWhatTheRulesGive) {
+  const HostileStream& stream = GetParam();
+  MeasuredInput input;
+  input.stdinPieces = stream.input;
+  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.size, sizeOf(stream.expected));
+  EXPECT_TRUE(run.out == digestOf(stream.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, HostileUnhex, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<HostileStream>& named) { return std::string(named.param.name); });
+
+TEST(HostileUnhexNoise, RandomBytesDecodeByTheRules) {
+  const std::string block = noise(3 << 20);  // whole units, so each repetition decodes alike
+  MeasuredInput input;
+  input.stdinPieces = {{block, 4}, {"7", 1}};
+  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == digestOf({{unhexOf(block), 4}, {"\x07", 1}}));
+}
+
+// Hundreds of megabytes through a pipe: the memory of the run must not grow with them.
+TEST(HostileUnhexStreamed, MemoryStaysFlatOnAPipe) {
+  const uint64_t units = 100 * 1000 * 1000;
+  MeasuredInput small;
+  small.stdinPieces = {{"4f ", 1000}};
+  const MeasuredRun baseline = runMeasured({QVUNHEX}, small);
+  MeasuredInput input;
+  input.stdinPieces = {{"4f ", units}};
+  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == digestOf({{"O", units}})) << run.out.size << " bytes out";
+  RecordProperty("maxRssKilobytes", static_cast<int>(run.maxRssKilobytes));
+  RecordProperty("baselineKilobytes", static_cast<int>(baseline.maxRssKilobytes));
+  if (kMemoryIsMeasured) {
+    EXPECT_LE(run.maxRssKilobytes, baseline.maxRssKilobytes + 4096);
+  }
+}
+
+TEST(HostileUnhexBinary, AnExecutableDecodesByTheRules) {
+  MeasuredInput input;
+  input.stdinPath = QVUNHEX;
+  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  EXPECT_EQ(run.exitCode, 0);
+  StreamDigest want;
+  const std::string expected = unhexOf(readFile(QVUNHEX));
+  addToDigest(want, expected.data(), expected.size());
+  EXPECT_TRUE(run.out == want);
+}
+
+struct FailingOutput {
+  const char* name;
+  std::string stdoutPath;  // empty: standard output closed
+  Pieces input;
+  std::string err;
+  int exitCode;
+};
+
+// Names the case in test listings rather than dumping its bytes.
+void PrintTo(const FailingOutput& c, std::ostream* os) { *os << c.name; }
+
+// A write that fails is reported with its status, which is also the exit code.
+const FailingOutput kFailingOutputs[] = {
+    {"ClosedWithNothingToWrite", "", {}, "", 0},
+    {"ClosedWithBytesToWrite", "", {{"41 42 ", 1}}, "Could not write stdout: 9\n", 9},
+    {"DevFullWithBytesToWrite", "/dev/full", {{"41 ", 20000}}, "Could not write stdout: 28\n", 28},
+    {"DevFullWithOneByte", "/dev/full", {{"41", 1}}, "Could not write stdout: 28\n", 28},
+};
+
+class FailingStdout : public ::testing::TestWithParam<FailingOutput> {};
+
+TEST_P(FailingStdout, ReportsTheFailedWrite) {
+  const FailingOutput& c = GetParam();
+  MeasuredInput input;
+  input.stdinPieces = c.input;
+  input.stdoutPath = c.stdoutPath;
+  input.stdoutClosed = c.stdoutPath.empty();
+  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FailingStdout, ::testing::ValuesIn(kFailingOutputs),
+                         [](const ::testing::TestParamInfo<FailingOutput>& named) { return std::string(named.param.name); });
+
+}  // namespace
