@@ -38,6 +38,9 @@ struct ControlField {
 // One test, since building the package is the slow part and ctest runs every test
 // in a process of its own.
 TEST(Package, HoldsTheProgramsAndPagesAndDependsOnTheirLibraries) {
+#ifdef QV_SANITIZED
+  GTEST_SKIP() << "a sanitized build is not what the package ships";
+#endif
   ASSERT_EQ(missingTool("dpkg-shlibdeps", "package") + missingTool("file", "package"), "");
   const std::string dir = freshDir("package");
   // Into a directory of its own, so the build tree gains no package and no temporary tree.
