@@ -2,7 +2,12 @@
 
 #include "pair_byte.h"
 
-void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QV_HAVE_SSSE3_PATH 1
+#endif
+
+void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
   // The separator at text[2] is never loaded: it is skipped unseen.
   for (apr_size_t i = 0; i < units; ++i, text += 3) {
     const unsigned high = kHexDigits.value[text[0]];
@@ -10,4 +15,80 @@ void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* byt
     // One test for both characters, as only a non-digit has bit 4; such pairs are rare.
     bytes[i] = (high | low) < 16 ? static_cast<unsigned char>((high << 4) | low) : pairByte(text[0], text[1]);
   }
+}
+
+#ifdef QV_HAVE_SSSE3_PATH
+namespace {
+
+// Hexadecimal digits to their values, and a lane of all ones where a byte is no digit.
+__attribute__((target("ssse3"), always_inline)) inline __m128i digitValues(__m128i c, __m128i* invalid) {
+  const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+  *invalid = _mm_or_si128(*invalid, _mm_andnot_si128(_mm_or_si128(isDigit, isLetter), _mm_set1_epi8(-1)));
+  return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                      _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Shuffle masks that gather every third byte of 48, from byte `first` on, out of the
+// three 16-byte loads: -1 leaves a slot for another load to fill.
+struct ThirdsMasks {
+  alignas(16) signed char fromLoad[3][16];
+};
+
+constexpr ThirdsMasks makeThirdsMasks(int first) {
+  ThirdsMasks m{};
+  for (int slot = 0; slot < 16; ++slot) {
+    const int at = first + 3 * slot;
+    for (int load = 0; load < 3; ++load) {
+      const int inLoad = at - 16 * load;
+      m.fromLoad[load][slot] = inLoad >= 0 && inLoad < 16 ? static_cast<signed char>(inLoad) : -1;
+    }
+  }
+  return m;
+}
+
+constexpr ThirdsMasks kFirstDigits = makeThirdsMasks(0);
+constexpr ThirdsMasks kSecondDigits = makeThirdsMasks(1);
+
+__attribute__((target("ssse3"), always_inline)) inline __m128i everyThird(__m128i a, __m128i b, __m128i c,
+                                                                            const ThirdsMasks& m) {
+  const auto mask = [&](int load) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m.fromLoad[load])); };
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
+                      _mm_shuffle_epi8(c, mask(2)));
+}
+
+// Sixteen units at a time: three loads, six shuffles, one check; a block holding any
+// pair that is not two digits is left to the plain loop, which knows every other pair.
+__attribute__((target("ssse3"))) apr_size_t decodeSixteens(const unsigned char* text, apr_size_t units,
+                                                             unsigned char* bytes) {
+  apr_size_t done = 0;
+  for (; done + 16 <= units; done += 16, text += 48, bytes += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32));
+    __m128i invalid = _mm_setzero_si128();
+    const __m128i high = digitValues(everyThird(a, b, c, kFirstDigits), &invalid);
+    const __m128i low = digitValues(everyThird(a, b, c, kSecondDigits), &invalid);
+    if (_mm_movemask_epi8(invalid) != 0) {
+      decodeUnitsPlain(text, 16, bytes);
+      continue;
+    }
+    // A value below 16 shifted by four stays inside its byte.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_or_si128(_mm_slli_epi16(high, 4), low));
+  }
+  return done;
+}
+
+}  // namespace
+#endif
+
+void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
+  apr_size_t done = 0;
+#ifdef QV_HAVE_SSSE3_PATH
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) done = decodeSixteens(text, units, bytes);
+#endif
+  decodeUnitsPlain(text + 3 * done, units - done, bytes + done);
 }

@@ -5,3 +5,6 @@
 
 // Decodes `units` units of three characters at `text` into `units` bytes at `bytes`.
 void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes);
+
+// The same, one unit at a time: what the fast path is checked against.
+void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char* bytes);
