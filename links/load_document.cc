@@ -1,5 +1,8 @@
 #include "load_document.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 #include "markup/out_of_memory.h"
@@ -7,6 +10,67 @@
 namespace {
 
 constexpr size_t kUnknownSizeBlock = 64 * 1024;
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+// Below this the page faults of a heap block cost less than setting up a mapping.
+constexpr size_t kMappedFrom = 4 * kHugePage;
+
+// The document's bytes: heap memory, or for a large file an anonymous mapping on huge
+// pages, where one fault brings in 2 MiB rather than 4 KiB (most of a big read's cost).
+struct Block {
+  char* bytes;
+  size_t capacity;
+  bool mapped;
+};
+
+Block mapHugePages(size_t capacity) {
+  const size_t rounded = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+  void* raw = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return Block{nullptr, 0, false};
+  // Huge pages need an aligned start: trim the mapping to the aligned part.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t tail = aligned + rounded;
+  const uintptr_t mappedEnd = start + rounded + kHugePage;
+  if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
+  char* bytes = reinterpret_cast<char*>(aligned);
+  // Only advice: where the kernel has no huge pages to give, 4 KiB pages serve as before.
+  madvise(bytes, rounded, MADV_HUGEPAGE);
+  return Block{bytes, rounded, true};
+}
+
+Block allocate(size_t capacity) {
+  if (capacity >= kMappedFrom) {
+    const Block block = mapHugePages(capacity);
+    if (block.bytes) return block;
+  }
+  char* bytes = static_cast<char*>(std::malloc(capacity));
+  if (!bytes) exitOutOfMemory();
+  return Block{bytes, capacity, false};
+}
+
+void grow(Block* block) {
+  if (block->capacity > SIZE_MAX / 2) exitOutOfMemory();
+  const size_t capacity = block->capacity * 2;
+  if (block->mapped) {
+    void* grown = mremap(block->bytes, block->capacity, capacity, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) exitOutOfMemory();
+    block->bytes = static_cast<char*>(grown);
+  } else {
+    char* grown = static_cast<char*>(std::realloc(block->bytes, capacity));
+    if (!grown) exitOutOfMemory();
+    block->bytes = grown;
+  }
+  block->capacity = capacity;
+}
+
+void release(Block* block) {
+  if (block->mapped) {
+    munmap(block->bytes, block->capacity);
+  } else {
+    std::free(block->bytes);
+  }
+}
 
 }  // namespace
 
@@ -17,28 +81,21 @@ apr_status_t loadDocument(apr_file_t* file, Document* document) {
     // One byte more than the size, so that the read which finds the end needs no growth.
     capacity = static_cast<size_t>(info.size) + 1;
   }
-  // The heap rather than the pool: a block that must grow is resized in place where it can be.
-  char* bytes = static_cast<char*>(std::malloc(capacity));
-  if (!bytes) exitOutOfMemory();
+  // Not the pool: a block that must grow is resized in place where it can be.
+  Block block = allocate(capacity);
   size_t length = 0;
   for (;;) {
-    if (length == capacity) {
-      if (capacity > SIZE_MAX / 2) exitOutOfMemory();
-      capacity *= 2;
-      char* grown = static_cast<char*>(std::realloc(bytes, capacity));
-      if (!grown) exitOutOfMemory();
-      bytes = grown;
-    }
+    if (length == block.capacity) grow(&block);
     apr_size_t got = 0;
-    const apr_status_t status = apr_file_read_full(file, bytes + length, capacity - length, &got);
+    const apr_status_t status = apr_file_read_full(file, block.bytes + length, block.capacity - length, &got);
     length += got;
     if (status == APR_EOF) break;
     if (status != APR_SUCCESS) {
-      std::free(bytes);
+      release(&block);
       return status;
     }
   }
-  document->bytes = bytes;
+  document->bytes = block.bytes;
   document->length = length;
   return APR_SUCCESS;
 }

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +9,20 @@
 
 namespace {
 
-// tolower in the default locale, which qvlinks never changes: A to Z only.
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+// tolower in the default locale, which qvlinks never changes: A to Z only; one load a byte.
+struct LowerTable {
+  char of[256];
+};
+
+constexpr LowerTable makeLowerTable() {
+  LowerTable t{};
+  for (int c = 0; c < 256; ++c) t.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return t;
+}
+
+constexpr LowerTable kLower = makeLowerTable();
+
+char lowerAscii(char c) { return kLower.of[static_cast<unsigned char>(c)]; }
 
 bool startsWithNoCase(const char* s, const char* prefix) {
   for (; *prefix; ++s, ++prefix) {
@@ -20,15 +33,32 @@ bool startsWithNoCase(const char* s, const char* prefix) {
 
 bool equalsNoCase(const char* s, const char* lowerWord) { return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0'; }
 
+// Straight into the stream's buffer while it has room, by the test putc_unlocked makes;
+// fwrite otherwise. Line-buffered and unbuffered streams keep the end at or before the
+// write position, so a signed difference sends them to fwrite.
+void putBytes(const char* bytes, size_t n) {
+#ifdef __GLIBC__
+  FILE* out = stdout;
+  if (out->_IO_write_end - out->_IO_write_ptr >= static_cast<ptrdiff_t>(n)) {
+    std::memcpy(out->_IO_write_ptr, bytes, n);
+    out->_IO_write_ptr += n;
+    return;
+  }
+#endif
+  fwrite_unlocked(bytes, 1, n, stdout);
+}
+
 // Writes the pieces of "%s\n", "%s%s\n" or "%s/%s\n" without parsing a format per link;
-// fputs stops at a NUL just as %s does.
+// each string ends at its first NUL, as %s ends it. Unlocked: qvlinks runs one thread.
+void putText(const char* text) { putBytes(text, std::strlen(text)); }
+
 void printLink(const char* base, const char* value) {
   if (base) {
-    std::fputs(base, stdout);
-    if (value[0] != '/') std::putc('/', stdout);
+    putText(base);
+    if (value[0] != '/') putc_unlocked('/', stdout);
   }
-  std::fputs(value, stdout);
-  std::putc('\n', stdout);
+  putText(value);
+  putc_unlocked('\n', stdout);
 }
 
 void applyBase(const MarkupTag* tag, ExtractContext* context) {
@@ -53,17 +83,21 @@ void applyBase(const MarkupTag* tag, ExtractContext* context) {
 }  // namespace
 
 int containsNoCase(const char* list, const char* name) {
-  // The same answer as strstr on two lower-cased copies, without making the copies.
-  for (const char* start = list;; ++start) {
-    const char* l = start;
-    const char* n = name;
+  // The same answer as strstr on two lower-cased copies, without making the copies:
+  // only where the first letter matches is the rest compared.
+  const char first = lowerAscii(name[0]);
+  if (first == '\0') return 1;
+  for (const char* start = list; *start; ++start) {
+    if (lowerAscii(*start) != first) continue;
+    const char* l = start + 1;
+    const char* n = name + 1;
     while (*n && lowerAscii(*l) == lowerAscii(*n)) {
       ++l;
       ++n;
     }
     if (!*n) return 1;
-    if (!*start) return 0;
   }
+  return 0;
 }
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
