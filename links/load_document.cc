@@ -14,18 +14,10 @@ constexpr size_t kHugePage = 2 * 1024 * 1024;
 // Below this the page faults of a heap block cost less than setting up a mapping.
 constexpr size_t kMappedFrom = 4 * kHugePage;
 
-// The document's bytes: heap memory, or for a large file an anonymous mapping on huge
-// pages, where one fault brings in 2 MiB rather than 4 KiB (most of a big read's cost).
-struct Block {
-  char* bytes;
-  size_t capacity;
-  bool mapped;
-};
-
-Block mapHugePages(size_t capacity) {
+Document mapHugePages(size_t capacity) {
   const size_t rounded = (capacity + kHugePage - 1) / kHugePage * kHugePage;
   void* raw = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return Block{nullptr, 0, false};
+  if (raw == MAP_FAILED) return Document{nullptr, 0, 0, false};
   // Huge pages need an aligned start: trim the mapping to the aligned part.
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
@@ -36,20 +28,22 @@ Block mapHugePages(size_t capacity) {
   char* bytes = reinterpret_cast<char*>(aligned);
   // Only advice: where the kernel has no huge pages to give, 4 KiB pages serve as before.
   madvise(bytes, rounded, MADV_HUGEPAGE);
-  return Block{bytes, rounded, true};
+  return Document{bytes, 0, rounded, true};
 }
 
-Block allocate(size_t capacity) {
+// Large files go to an anonymous mapping on huge pages, where one fault brings in 2 MiB
+// rather than 4 KiB (most of a big read's cost).
+Document allocate(size_t capacity) {
   if (capacity >= kMappedFrom) {
-    const Block block = mapHugePages(capacity);
+    const Document block = mapHugePages(capacity);
     if (block.bytes) return block;
   }
   char* bytes = static_cast<char*>(std::malloc(capacity));
   if (!bytes) exitOutOfMemory();
-  return Block{bytes, capacity, false};
+  return Document{bytes, 0, capacity, false};
 }
 
-void grow(Block* block) {
+void grow(Document* block) {
   if (block->capacity > SIZE_MAX / 2) exitOutOfMemory();
   const size_t capacity = block->capacity * 2;
   if (block->mapped) {
@@ -64,15 +58,16 @@ void grow(Block* block) {
   block->capacity = capacity;
 }
 
-void release(Block* block) {
-  if (block->mapped) {
-    munmap(block->bytes, block->capacity);
-  } else {
-    std::free(block->bytes);
-  }
-}
-
 }  // namespace
+
+void releaseDocument(Document* document) {
+  if (document->mapped) {
+    munmap(document->bytes, document->capacity);
+  } else {
+    std::free(document->bytes);
+  }
+  *document = Document{nullptr, 0, 0, false};
+}
 
 apr_status_t loadDocument(apr_file_t* file, Document* document) {
   apr_finfo_t info;
@@ -82,20 +77,17 @@ apr_status_t loadDocument(apr_file_t* file, Document* document) {
     capacity = static_cast<size_t>(info.size) + 1;
   }
   // Not the pool: a block that must grow is resized in place where it can be.
-  Block block = allocate(capacity);
-  size_t length = 0;
+  *document = allocate(capacity);
   for (;;) {
-    if (length == block.capacity) grow(&block);
+    if (document->length == document->capacity) grow(document);
     apr_size_t got = 0;
-    const apr_status_t status = apr_file_read_full(file, block.bytes + length, block.capacity - length, &got);
-    length += got;
-    if (status == APR_EOF) break;
+    const apr_status_t status = apr_file_read_full(file, document->bytes + document->length,
+                                                   document->capacity - document->length, &got);
+    document->length += got;
+    if (status == APR_EOF) return APR_SUCCESS;
     if (status != APR_SUCCESS) {
-      release(&block);
+      releaseDocument(document);
       return status;
     }
   }
-  document->bytes = block.bytes;
-  document->length = length;
-  return APR_SUCCESS;
 }

@@ -90,5 +90,6 @@ int main(int argc, const char* const* argv) {
 
   context->linkTable = makeLinkTable(pool);
   scanMarkup(context, document.bytes, document.length);
+  releaseDocument(&document);
   return finishOutput();
 }

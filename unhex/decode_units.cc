@@ -87,8 +87,8 @@ __attribute__((target("ssse3"))) apr_size_t decodeSixteens(const unsigned char* 
 void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
   apr_size_t done = 0;
 #ifdef QV_HAVE_SSSE3_PATH
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) done = decodeSixteens(text, units, bytes);
+  // A read of a flag the runtime set at start-up, once per call of thousands of units.
+  if (__builtin_cpu_supports("ssse3")) done = decodeSixteens(text, units, bytes);
 #endif
   decodeUnitsPlain(text + 3 * done, units - done, bytes + done);
 }
