@@ -143,6 +143,30 @@ TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* 
   return TagOutcome::BackOut;
 }
 
+// appendReserved with Lowercase for a name: name bytes are never NUL, so no test for one.
+void appendName(TextArena* arena, const char* p, size_t n) {
+  char* out = arena->data + arena->length;
+  for (size_t i = 0; i < n; ++i) out[i] = kLowerAscii.of[static_cast<unsigned char>(p[i])];
+  out[n] = '\0';
+  arena->length += n + 1;
+}
+
+// appendReserved with DecodeReferences, the common value without "&" copied inline.
+void appendValue(TextArena* arena, const char* p, size_t n) {
+  char* out = arena->data + arena->length;
+  size_t i = 0;
+  while (i < n && p[i] != '&') {
+    out[i] = p[i];
+    ++i;
+  }
+  if (i < n) {
+    appendReserved(arena, p, p + n, DecodeReferences);
+    return;
+  }
+  out[n] = '\0';
+  arena->length += n + 1;
+}
+
 // Copies the names and values of a complete tag into the arena and points the records at them.
 void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t count, const char* nameStart,
              const char* nameEnd) {
@@ -153,18 +177,18 @@ void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t cou
     needed += a.rawNameLength + static_cast<size_t>(a.rawValueLength) + 2;
   }
   reserveText(arena, arena->length + needed);
-  appendReserved(arena, nameStart, nameEnd, Lowercase);
+  appendName(arena, nameStart, static_cast<size_t>(nameEnd - nameStart));
   for (size_t i = 0; i < count; ++i) {
     MarkupAttribute* a = &array->records[i];
     a->nameOffset = arena->length;
-    appendReserved(arena, a->rawName, a->rawName + a->rawNameLength, Lowercase);
+    appendName(arena, a->rawName, a->rawNameLength);
     a->valueOffset = arena->length;
     if (a->rawValue == a->rawName) {
-      appendReserved(arena, a->rawName, a->rawName + a->rawNameLength, Lowercase);
+      appendName(arena, a->rawName, a->rawNameLength);
     } else if (*a->rawValue == '"' || *a->rawValue == '\'') {
-      appendReserved(arena, a->rawValue + 1, a->rawValue + a->rawValueLength - 1, DecodeReferences);
+      appendValue(arena, a->rawValue + 1, static_cast<size_t>(a->rawValueLength) - 2);
     } else {
-      appendReserved(arena, a->rawValue, a->rawValue + a->rawValueLength, DecodeReferences);
+      appendValue(arena, a->rawValue, static_cast<size_t>(a->rawValueLength));
     }
   }
   // Only now, after the last append, do addresses into the arena stay put.
