@@ -39,6 +39,7 @@ bool equalsNoCase(const char* s, const char* lowerWord) { return startsWithNoCas
 void putBytes(const char* bytes, size_t n) {
 #ifdef __GLIBC__
   FILE* out = stdout;
+  if (n == 0) return;  // an empty value: the stream may have no buffer yet
   if (out->_IO_write_end - out->_IO_write_ptr >= static_cast<ptrdiff_t>(n)) {
     std::memcpy(out->_IO_write_ptr, bytes, n);
     out->_IO_write_ptr += n;

@@ -60,7 +60,8 @@ TEST(DecodeUnits, EveryTwoCharacterPairMatchesAprStrtoi64) {
 TEST(DecodeUnits, RandomRunsMatchAprStrtoi64AndThePlainLoop) {
   std::mt19937 random(20261221);
   const std::string digits = "0123456789abcdefABCDEF";
-  const std::string others = std::string(" \t\n\r\v\f+-xXgG\0\x80\xff", 19);
+  static const char kOthers[] = " \t\n\r\v\f+-xXgG\0\x80\xff";
+  const std::string others(kOthers, sizeof kOthers - 1);
   for (int round = 0; round < 400; ++round) {
     const size_t units = random() % 300;
     const int otherEvery = 1 + static_cast<int>(random() % 200);
