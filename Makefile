@@ -38,7 +38,7 @@ fuzz:
 
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	@sh scripts/install-deps build fuzz
+	@sh scripts/install-deps build fuzz docs package
 	@sh scripts/sanitize-test
 
 # The programs to $(PREFIX)/bin, their pages to $(PREFIX)/share/man/man1;
