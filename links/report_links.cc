@@ -5,24 +5,12 @@
 #include <apr_strings.h>
 
 #include "extract_context.h"
+#include "markup/byte_class.h"
 #include "markup/markup.h"
 
 namespace {
 
-// tolower in the default locale, which qvlinks never changes: A to Z only; one load a byte.
-struct LowerTable {
-  char of[256];
-};
-
-constexpr LowerTable makeLowerTable() {
-  LowerTable t{};
-  for (int c = 0; c < 256; ++c) t.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  return t;
-}
-
-constexpr LowerTable kLower = makeLowerTable();
-
-char lowerAscii(char c) { return kLower.of[static_cast<unsigned char>(c)]; }
+char lowerAscii(char c) { return kLowerAscii.of[static_cast<unsigned char>(c)]; }
 
 bool startsWithNoCase(const char* s, const char* prefix) {
   for (; *prefix; ++s, ++prefix) {
@@ -31,7 +19,9 @@ bool startsWithNoCase(const char* s, const char* prefix) {
   return true;
 }
 
-bool equalsNoCase(const char* s, const char* lowerWord) { return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0'; }
+bool equalsNoCase(const char* s, const char* lowerWord) {
+  return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0';
+}
 
 // Straight into the stream's buffer while it has room, by the test putc_unlocked makes;
 // fwrite otherwise. Line-buffered and unbuffered streams keep the end at or before the

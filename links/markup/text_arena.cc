@@ -2,14 +2,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_class.h"
 #include "markup.h"
 #include "out_of_memory.h"
 #include "text_arena_reserved.h"
 
 namespace {
 
-// tolower in the default locale, which we never leave: A to Z only.
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char lowerAscii(char c) { return kLowerAscii.of[static_cast<unsigned char>(c)]; }
 
 // Stores the character of the "&" at p, or the "&" itself; returns where the copy goes on.
 const char* copyReference(char** out, const char* p, const char* end) {
