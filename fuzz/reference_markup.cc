@@ -23,58 +23,6 @@ int digitValue(unsigned char c, int base) {
   return -1;
 }
 
-// Where the search goes on after "<!" whose "!" is at bang.
-size_t skipDeclaration(const unsigned char* d, size_t n, size_t bang) {
-  enum { Between, Word, DashOne, DashTwo, Comment, CloseOne, CloseTwo, QuoteOpen, Quoted, QuoteClose } state = Between;
-  const size_t failed = bang + 1;
-  unsigned char quote = 0;
-  size_t i = bang + 1;
-  for (;;) {
-    if (i + 1 >= n) return failed;  // the last byte is never examined
-    const unsigned char c = d[i];
-    switch (state) {
-      case Between:
-        if (isDeclSpace(c)) ++i;
-        else if (c == '"' || c == '\'') state = QuoteOpen;
-        else if (c == '-') state = DashOne;
-        else if (c == '>') return i + 1;
-        else if (isName(c)) state = Word;
-        else return failed;
-        break;
-      case Word:
-        if (c == '-') state = DashOne;
-        else if (isName(c)) ++i;
-        else state = Between;
-        break;
-      case DashOne: ++i; state = DashTwo; break;
-      case DashTwo:
-        if (c != '-') return failed;
-        ++i;
-        state = Comment;
-        break;
-      case Comment:
-        if (c == '-') state = CloseOne;
-        else ++i;
-        break;
-      case CloseOne: ++i; state = CloseTwo; break;
-      case CloseTwo:
-        if (c == '-') {
-          ++i;
-          state = Between;
-        } else {
-          state = Comment;
-        }
-        break;
-      case QuoteOpen: quote = c; ++i; state = Quoted; break;
-      case Quoted:
-        if (c == quote) state = QuoteClose;
-        else ++i;
-        break;
-      case QuoteClose: ++i; state = Between; break;
-    }
-  }
-}
-
 enum class Outcome { Complete, BackOut, Dropped, End };
 
 // Reads the attributes of the start tag from p; on Complete p is at the ">", on Dropped at the ">" to search from.
@@ -145,6 +93,65 @@ Outcome readAttributes(const unsigned char* d, size_t n, size_t& p, ReferenceTag
 }
 
 }  // namespace
+
+const char* referenceSkipComment(const char* start, const char* end) {
+  const std::string_view text(start, static_cast<size_t>(end - start));
+  const size_t close = text.find("-->");
+  return close == std::string_view::npos ? nullptr : start + close + 3;
+}
+
+const char* referenceSkipDeclaration(const char* bang, const char* end) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bang);
+  const size_t n = static_cast<size_t>(end - bang);
+  enum { Between, Word, DashOne, DashTwo, Comment, CloseOne, CloseTwo, QuoteOpen, Quoted, QuoteClose } state = Between;
+  const char* const failed = bang + 1;
+  unsigned char quote = 0;
+  size_t i = 1;
+  for (;;) {
+    if (i + 1 >= n) return failed;  // the last byte is never examined
+    const unsigned char c = d[i];
+    switch (state) {
+      case Between:
+        if (isDeclSpace(c)) ++i;
+        else if (c == '"' || c == '\'') state = QuoteOpen;
+        else if (c == '-') state = DashOne;
+        else if (c == '>') return bang + i + 1;
+        else if (isName(c)) state = Word;
+        else return failed;
+        break;
+      case Word:
+        if (c == '-') state = DashOne;
+        else if (isName(c)) ++i;
+        else state = Between;
+        break;
+      case DashOne: ++i; state = DashTwo; break;
+      case DashTwo:
+        if (c != '-') return failed;
+        ++i;
+        state = Comment;
+        break;
+      case Comment:
+        if (c == '-') state = CloseOne;
+        else ++i;
+        break;
+      case CloseOne: ++i; state = CloseTwo; break;
+      case CloseTwo:
+        if (c == '-') {
+          ++i;
+          state = Between;
+        } else {
+          state = Comment;
+        }
+        break;
+      case QuoteOpen: quote = c; ++i; state = Quoted; break;
+      case Quoted:
+        if (c == quote) state = QuoteClose;
+        else ++i;
+        break;
+      case QuoteClose: ++i; state = Between; break;
+    }
+  }
+}
 
 int referenceCharRef(const char* text, size_t n, size_t* i) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -217,11 +224,10 @@ std::vector<ReferenceTag> referenceScan(const char* document, size_t n) {
     if (p == n) break;
     if (d[p] == '!') {
       if (p + 2 < n && d[p + 1] == '-' && d[p + 2] == '-') {
-        const std::string_view rest(document + p + 3, n - p - 3);
-        const size_t close = rest.find("-->");
-        search = close == std::string_view::npos ? p : p + 3 + close + 3;
+        const char* const after = referenceSkipComment(document + p + 3, document + n);
+        search = after ? static_cast<size_t>(after - document) : p;
       } else {
-        search = skipDeclaration(d, n, p);
+        search = static_cast<size_t>(referenceSkipDeclaration(document + p, document + n) - document);
       }
       continue;
     }

@@ -26,6 +26,13 @@ struct ReferenceTag {
 // Every complete tag of the document, in order.
 std::vector<ReferenceTag> referenceScan(const char* document, size_t length);
 
+// Where the search goes on after the "<!--" whose text starts at start: right after the first
+// "-->", or nullptr when the comment never ends.
+const char* referenceSkipComment(const char* start, const char* end);
+
+// Where the search goes on after the "<!" whose "!" is at bang; bang + 1 when the declaration fails.
+const char* referenceSkipDeclaration(const char* bang, const char* end);
+
 // The reference at s[*i] == '&': its character, with *i past it; or -1 with *i unchanged.
 int referenceCharRef(const char* s, size_t length, size_t* i);
 

@@ -8,7 +8,6 @@
 
 #include "crafted_families.h"
 #include "recorded_tag.h"
-#include "reference_scanner.h"
 #include "scanner_cases.h"
 
 namespace {

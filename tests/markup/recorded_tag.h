@@ -36,3 +36,7 @@ void recordTag(const MarkupTag* tag, const char* document, size_t documentLength
 
 // Runs the production scanner over an exact-size copy of the document.
 std::vector<RecordedTag> scan(const std::string& document);
+
+// The reference scan of fuzz/reference_markup.h, cut down to what the production scanner is
+// compared on, so that the fuzz checks and these tests hold the scanner to one reading of the rules.
+std::vector<RecordedTag> referenceScan(const std::string& document);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recorded_tag.h"
+#include "reference_markup.h"
 
 struct ExtractContext {
   std::vector<RecordedTag>* tags;
@@ -111,5 +112,22 @@ std::vector<RecordedTag> scan(const std::string& document) {
   std::memcpy(copy.get(), document.data(), document.size());
   ExtractContext context{&tags, copy.get(), document.size()};
   scanMarkup(&context, copy.get(), document.size());
+  return tags;
+}
+
+std::vector<RecordedTag> referenceScan(const std::string& document) {
+  // Exact size, as for the production scanner: a read past the end by the reference shows too.
+  std::unique_ptr<char[]> copy(new char[document.size()]);
+  std::memcpy(copy.get(), document.data(), document.size());
+  std::vector<RecordedTag> tags;
+  for (const ReferenceTag& t : referenceScan(copy.get(), document.size())) {
+    RecordedTag r{t.name, t.isEndTag ? 1 : 0, {}, t.tagStart, t.tagEnd};
+    for (const ReferenceAttribute& a : t.attributes) {
+      // The reference keeps a value's NULs; the scanner's readers stop at the first one.
+      r.attributes.push_back(RecordedAttribute{a.name, a.value.substr(0, a.value.find('\0')), a.rawValue,
+                                               static_cast<ptrdiff_t>(a.rawValueLength)});
+    }
+    tags.push_back(std::move(r));
+  }
   return tags;
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "recorded_tag.h"
-#include "reference_scanner.h"
 #include "scanner_cases.h"
 
 namespace {

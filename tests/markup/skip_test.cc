@@ -4,7 +4,7 @@
 
 #include "markup/markup.h"
 #include "recorded_tag.h"
-#include "reference_scanner.h"
+#include "reference_markup.h"
 
 namespace {
 
