@@ -1,5 +1,10 @@
 #include "extract_context.h"
 
+#include <cstddef>
+#include <cstdint>
+
+#include "markup/byte_class.h"
+
 namespace {
 
 struct LinkRow {
@@ -15,7 +20,32 @@ constexpr LinkRow kLinkRows[] = {
     {"table", "background"}, {"td", "background"}, {"th", "background"},
 };
 
+// For each first letter, the lengths (1 to 31) of the rows' tag names that begin with it.
+struct FirstLetterLengths {
+  uint32_t lengths[256];
+};
+
+constexpr FirstLetterLengths makeFirstLetterLengths() {
+  FirstLetterLengths f{};
+  for (const LinkRow& row : kLinkRows) {
+    size_t n = 0;
+    while (row.tag[n]) ++n;
+    f.lengths[static_cast<unsigned char>(row.tag[0])] |= uint32_t{1} << n;
+  }
+  return f;
+}
+
+constexpr FirstLetterLengths kFirstLetterLengths = makeFirstLetterLengths();
+
 }  // namespace
+
+bool mayBeLinkTag(const char* name) {
+  const uint32_t lengths = kFirstLetterLengths.lengths[static_cast<unsigned char>(kLowerAscii.of[static_cast<unsigned char>(name[0])])];
+  if (!lengths) return false;
+  size_t n = 1;
+  while (name[n] && n < 32) ++n;
+  return n < 32 && ((lengths >> n) & 1) != 0;
+}
 
 apr_table_t* makeLinkTable(apr_pool_t* pool) {
   apr_table_t* table = apr_table_make(pool, 10);

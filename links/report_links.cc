@@ -93,7 +93,7 @@ int containsNoCase(const char* list, const char* name) {
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   if (tag->isEndTag) return;
-  if (const char* list = apr_table_get(context->linkTable, tag->name)) {
+  if (const char* list = mayBeLinkTag(tag->name) ? apr_table_get(context->linkTable, tag->name) : nullptr) {
     for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
       const MarkupAttribute& a = tag->attributes[i];
       if (containsNoCase(list, a.name)) printLink(context->baseUrl, a.value);
