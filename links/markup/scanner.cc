@@ -151,13 +151,20 @@ void appendName(TextArena* arena, const char* p, size_t n) {
   arena->length += n + 1;
 }
 
-// appendReserved with DecodeReferences, the common value without "&" copied inline.
+// appendReserved with DecodeReferences, the common value without "&" copied inline:
+// a byte loop for short values, the library's vector search and copy for longer ones.
 void appendValue(TextArena* arena, const char* p, size_t n) {
+  constexpr size_t kShort = 16;
   char* out = arena->data + arena->length;
   size_t i = 0;
-  while (i < n && p[i] != '&') {
-    out[i] = p[i];
-    ++i;
+  if (n < kShort) {
+    while (i < n && p[i] != '&') {
+      out[i] = p[i];
+      ++i;
+    }
+  } else if (!std::memchr(p, '&', n)) {
+    std::memcpy(out, p, n);
+    i = n;
   }
   if (i < n) {
     appendReserved(arena, p, p + n, DecodeReferences);
