@@ -68,8 +68,9 @@ MarkupAttribute* nextRecord(AttributeArray* array, size_t count) {
 // Reading from an attribute's first byte depends on nothing but that position, so a
 // reading that backs out marks each such position it passed ("nodes"), and a later
 // tag that reaches one backs out at once instead of reading the same bytes again.
+// *copyBytes grows by each attribute's raw name and value lengths plus their two NULs.
 TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* array, size_t* count,
-                          PositionMarks* failed, const char* tagStart) {
+                          size_t* copyBytes, PositionMarks* failed, const char* tagStart) {
   const char* p = *cursor;
   const char* node;
   for (;;) {
@@ -135,6 +136,7 @@ TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* 
     record->rawNameLength = static_cast<size_t>(nameEnd - node);
     record->rawValue = rawValue;
     record->rawValueLength = rawValueEnd - rawValue;
+    *copyBytes += record->rawNameLength + static_cast<size_t>(record->rawValueLength) + 2;
     ++*count;
   }
   // Backing out: every node this reading passed leads here too.
@@ -175,15 +177,11 @@ void appendValue(TextArena* arena, const char* p, size_t n) {
 }
 
 // Copies the names and values of a complete tag into the arena and points the records at them.
-void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t count, const char* nameStart,
-             const char* nameEnd) {
-  // One growth check for the whole tag: no copy is longer than its raw text, plus its NUL.
-  size_t needed = static_cast<size_t>(nameEnd - nameStart) + 1;
-  for (size_t i = 0; i < count; ++i) {
-    const MarkupAttribute& a = array->records[i];
-    needed += a.rawNameLength + static_cast<size_t>(a.rawValueLength) + 2;
-  }
-  reserveText(arena, arena->length + needed);
+// `attributeBytes` bounds the attributes' copies: no copy is longer than its raw text.
+void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t count, size_t attributeBytes,
+             const char* nameStart, const char* nameEnd) {
+  // One growth check for the whole tag.
+  reserveText(arena, arena->length + static_cast<size_t>(nameEnd - nameStart) + 1 + attributeBytes);
   appendName(arena, nameStart, static_cast<size_t>(nameEnd - nameStart));
   for (size_t i = 0; i < count; ++i) {
     MarkupAttribute* a = &array->records[i];
@@ -275,6 +273,7 @@ void scanMarkup(ExtractContext* context, const char* document, size_t length) {
     if (p == end) break;
 
     size_t count = 0;
+    size_t attributeBytes = 0;
     if (isEndTag) {
       if (*p != '>') {
         search = lt + 1;
@@ -282,7 +281,7 @@ void scanMarkup(ExtractContext* context, const char* document, size_t length) {
       }
     } else {
       forgetMarksBefore(&failedNodes, lt);
-      const TagOutcome outcome = readAttributes(&p, end, &array, &count, &failedNodes, lt);
+      const TagOutcome outcome = readAttributes(&p, end, &array, &count, &attributeBytes, &failedNodes, lt);
       if (outcome == TagOutcome::CutShort) break;
       if (outcome == TagOutcome::BackOut) {
         search = lt + 1;
@@ -294,7 +293,7 @@ void scanMarkup(ExtractContext* context, const char* document, size_t length) {
       }
     }
 
-    fillTag(&tag, &arena, &array, count, nameStart, nameEnd);
+    fillTag(&tag, &arena, &array, count, attributeBytes, nameStart, nameEnd);
     tag.isEndTag = isEndTag;
     tag.tagStart = lt;
     tag.tagEnd = p + 1;
