@@ -21,19 +21,8 @@ const char* copyReference(char** out, const char* p, const char* end) {
 // Copies the slice replacing references; returns the bytes stored, never more than the slice.
 size_t copyDecoded(char* out, const char* p, const char* end) {
   char* const start = out;
-  constexpr ptrdiff_t kShort = 32;
-  // Most values are short: a plain loop beats two library calls there.
-  if (end - p < kShort) {
-    while (p < end) {
-      if (*p == '&') {
-        p = copyReference(&out, p, end);
-      } else {
-        *out++ = *p++;
-      }
-    }
-    return static_cast<size_t>(out - start);
-  }
   while (p < end) {
+    // Up to the next "&" in one block: most values hold none.
     const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
     const char* stop = amp ? amp : end;
     std::memcpy(out, p, static_cast<size_t>(stop - p));
