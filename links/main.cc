@@ -48,10 +48,7 @@ int main(int argc, const char* const* argv) {
   if (apr_pool_create_ex(&pool, nullptr, abortOnPoolFailure, nullptr) != APR_SUCCESS) exitOutOfMemory();
 
   auto* context = static_cast<ExtractContext*>(apr_palloc(pool, sizeof(ExtractContext)));
-  context->pool = nullptr;
-  context->linkTable = nullptr;
-  context->baseUrl = nullptr;
-  context->pool = pool;
+  *context = ExtractContext{pool, nullptr, nullptr};
 
   // Many links a second: a full buffer, unless a person is watching.
   if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
