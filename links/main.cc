@@ -8,9 +8,8 @@
 #include <apr_strings.h>
 
 #include "extract_context.h"
-#include "load_document.h"
-#include "markup/markup.h"
 #include "markup/out_of_memory.h"
+#include "scan_file.h"
 
 namespace {
 
@@ -78,15 +77,11 @@ int main(int argc, const char* const* argv) {
     std::fputs("\nCould not open", stderr);
     return exitCodeFor(status);
   }
-  Document document{};
-  status = loadDocument(file, &document);
+  context->linkTable = makeLinkTable(pool);
+  status = scanFile(file, context);
   if (status != APR_SUCCESS) {
     std::fputs("\nCould not read", stderr);
     return exitCodeFor(status);
   }
-
-  context->linkTable = makeLinkTable(pool);
-  scanMarkup(context, document.bytes, document.length);
-  releaseDocument(&document);
   return finishOutput();
 }
