@@ -1,8 +1,9 @@
 #include "output_block.h"
 
+#include "wait_ready.h"
+
 apr_status_t writeHeld(OutputBlock& out) {
-  apr_size_t written = 0;
-  const apr_status_t status = apr_file_write_full(out.file, out.bytes, out.held, &written);
+  const apr_status_t status = writeWaiting(out.file, out.bytes, out.held);
   out.held = 0;
   return status;
 }

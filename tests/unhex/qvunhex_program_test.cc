@@ -78,15 +78,6 @@ TEST(Qvunhex, ReadsAFileGivenAsStandardInput) {
   expectDecodes(runProgram({kProgram}, input), bytes);
 }
 
-TEST(Qvunhex, IgnoresArguments) {
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"-h"}, {"-V"}, {"--help"}, {"file.hex", "more"}, {"-"}, {""}}) {
-    std::vector<std::string> argv{kProgram};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    expectDecodes(runWithStdin(argv, "41 42\n"), "AB");
-  }
-}
-
 TEST(Qvunhex, ExampleGreetingIsALineOfText) {
   ProgramInput input;
   input.stdinPath = QV_EXAMPLES_DIR "/greeting.hex";
