@@ -1,11 +1,7 @@
 #include "decode_units.h"
 
+#include "digit_lanes.h"
 #include "pair_byte.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QV_HAVE_SSSE3_PATH 1
-#endif
 
 void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
   // The separator at text[2] is never loaded: it is skipped unseen.
@@ -19,17 +15,6 @@ void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char
 
 #ifdef QV_HAVE_SSSE3_PATH
 namespace {
-
-// Hexadecimal digits to their values, and a lane of all ones where a byte is no digit.
-__attribute__((target("ssse3"), always_inline)) inline __m128i digitValues(__m128i c, __m128i* invalid) {
-  const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-  const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-  *invalid = _mm_or_si128(*invalid, _mm_andnot_si128(_mm_or_si128(isDigit, isLetter), _mm_set1_epi8(-1)));
-  return _mm_or_si128(_mm_and_si128(isDigit, digit),
-                      _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
-}
 
 // Shuffle masks that gather every third byte of 48, from byte `first` on, out of the
 // three 16-byte loads: -1 leaves a slot for another load to fill.

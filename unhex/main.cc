@@ -29,6 +29,8 @@ int outOfMemory() {
   std::printf("\nOptions are:");
   std::printf("\n    -V      Print version number and exit");
   std::printf("\n    -h      Display usage information (this message)");
+  std::printf("\n    -p      Plain hex as xxd -p writes it: digits two at a time, white space ignored");
+  std::printf("\n    -s      Strict: stop at the first byte out of place, report it, exit 65");
   std::printf("\n");
   std::fflush(stdout);
   std::exit(22);
@@ -51,15 +53,35 @@ void answerLongOption(const apr_getopt_t* options, const char* programName) {
   std::exit(22);
 }
 
+// EX_DATAERR of sysexits.h: the input was not in the format.
+constexpr int kFormatErrorExit = 65;
+
+constexpr const char* kStdinName = "(standard input)";
+
 struct Run {
   Decoder decoder;
   OutputBlock out;
   unsigned char* block;
   int exitCode;  // the first failure's, else 0
+  bool writeFailed;
 };
 
 void noteFailure(Run& run, int exitCode) {
   if (run.exitCode == 0) run.exitCode = exitCode;
+}
+
+// Strict reading met a byte out of place: said once, and the run ends there.
+bool reportFormatError(Run& run) {
+  const FormatError& e = run.decoder.error;
+  if (!e.found) return false;
+  if (e.unpaired)
+    std::fprintf(stderr, "qvunhex: %s: offset %" APR_UINT64_T_FMT ": unpaired digit 0x%02x at the end\n", e.name,
+                 e.offset, e.byte);
+  else
+    std::fprintf(stderr, "qvunhex: %s: offset %" APR_UINT64_T_FMT ": unexpected byte 0x%02x\n", e.name, e.offset,
+                 e.byte);
+  noteFailure(run, kFormatErrorExit);
+  return true;
 }
 
 // Standard input, by no name or by "-": today's messages, with the status.
@@ -71,7 +93,7 @@ bool filterStdin(Run& run, bool last, apr_pool_t* pool) {
     noteFailure(run, exitCodeFor(status));
     return true;
   }
-  const FilterOutcome outcome = filterInput(run.decoder, in, last, run.out, run.block, kInputBlockSize);
+  const FilterOutcome outcome = filterInput(run.decoder, in, kStdinName, last, run.out, run.block, kInputBlockSize);
   if (outcome.readStatus != APR_SUCCESS) {
     std::fprintf(stderr, "Could not read stdin: %d\n", outcome.readStatus);
     noteFailure(run, exitCodeFor(outcome.readStatus));
@@ -79,9 +101,10 @@ bool filterStdin(Run& run, bool last, apr_pool_t* pool) {
   if (outcome.writeStatus != APR_SUCCESS) {
     std::fprintf(stderr, "Could not write stdout: %d\n", outcome.writeStatus);
     noteFailure(run, exitCodeFor(outcome.writeStatus));
+    run.writeFailed = true;
     return false;
   }
-  return true;
+  return !reportFormatError(run);
 }
 
 void reportFileFailure(Run& run, const char* name, apr_status_t status) {
@@ -100,11 +123,14 @@ bool filterNamedFile(Run& run, const char* name, bool last, apr_pool_t* pool) {
   if (status != APR_SUCCESS) {
     reportFileFailure(run, name, status);
   } else {
-    const FilterOutcome outcome = filterInput(run.decoder, in, last, run.out, run.block, kInputBlockSize);
+    const FilterOutcome outcome = filterInput(run.decoder, in, name, last, run.out, run.block, kInputBlockSize);
     if (outcome.readStatus != APR_SUCCESS) reportFileFailure(run, name, outcome.readStatus);
     if (outcome.writeStatus != APR_SUCCESS) {
       std::fprintf(stderr, "Could not write stdout: %d\n", outcome.writeStatus);
       noteFailure(run, exitCodeFor(outcome.writeStatus));
+      run.writeFailed = true;
+      goOn = false;
+    } else if (reportFormatError(run)) {
       goOn = false;
     }
   }
@@ -123,16 +149,24 @@ int main(int argc, const char* const* argv) {
   if (apr_getopt_init(&options, pool, argc, argv) != APR_SUCCESS) return outOfMemory();
   char letter = 0;
   const char* argument = nullptr;
+  HexLayout layout = HexLayout::Units;
+  bool strict = false;
   apr_status_t status = APR_SUCCESS;
   for (;;) {
     answerLongOption(options, argv[0]);
-    status = apr_getopt(options, "hV", &letter, &argument);
+    status = apr_getopt(options, "hVps", &letter, &argument);
     if (status != APR_SUCCESS) break;
     switch (letter) {
       case 'h':
         printUsage(argv[0]);
       case 'V':
         printVersion();
+      case 'p':
+        layout = HexLayout::Plain;
+        break;
+      case 's':
+        strict = true;
+        break;
     }
   }
   // apr_getopt has named the bad letter on standard error.
@@ -159,18 +193,21 @@ int main(int argc, const char* const* argv) {
   auto* block = static_cast<unsigned char*>(apr_palloc(pool, kInputBlockSize));
   if (outBytes == nullptr || block == nullptr) return outOfMemory();
   std::memset(outBytes, 0, kOutputBlockSize);
-  Run run{startDecoder(), OutputBlock{outFile, outBytes, 0}, block, 0};
+  Run run{startDecoder(layout, strict), OutputBlock{outFile, outBytes, 0}, block, 0, false};
 
   if (firstFile == argc) {
-    const FilterOutcome outcome = filterInput(run.decoder, in, true, run.out, block, kInputBlockSize);
+    const FilterOutcome outcome = filterInput(run.decoder, in, kStdinName, true, run.out, block, kInputBlockSize);
     const apr_status_t writeStatus = outcome.writeStatus != APR_SUCCESS ? outcome.writeStatus : finishOutput(run.out);
     // A read failure is met before the write of what came ahead of it, so its status
     // is the exit code when both fail; both are reported, in the order they are written.
+    // A byte out of place is met before the last write, so it comes first too.
+    const bool formatError = reportFormatError(run);
     if (writeStatus != APR_SUCCESS) std::fprintf(stderr, "Could not write stdout: %d\n", writeStatus);
     if (outcome.readStatus != APR_SUCCESS) {
       std::fprintf(stderr, "Could not read stdin: %d\n", outcome.readStatus);
       return exitCodeFor(outcome.readStatus);
     }
+    if (formatError) return kFormatErrorExit;
     return writeStatus == APR_SUCCESS ? 0 : exitCodeFor(writeStatus);
   }
 
@@ -179,7 +216,7 @@ int main(int argc, const char* const* argv) {
     const bool last = i + 1 == argc;
     goOn = std::strcmp(argv[i], "-") == 0 ? filterStdin(run, last, pool) : filterNamedFile(run, argv[i], last, pool);
   }
-  if (goOn) {
+  if (!run.writeFailed) {
     status = finishOutput(run.out);
     if (status != APR_SUCCESS) {
       std::fprintf(stderr, "Could not write stdout: %d\n", status);

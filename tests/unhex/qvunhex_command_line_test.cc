@@ -14,6 +14,8 @@ const std::string kUsage = "\nUsage: " + kProgram + " [options] [file...]" +
                            "\nOptions are:"
                            "\n    -V      Print version number and exit"
                            "\n    -h      Display usage information (this message)"
+                           "\n    -p      Plain hex as xxd -p writes it: digits two at a time, white space ignored"
+                           "\n    -s      Strict: stop at the first byte out of place, report it, exit 65"
                            "\n";
 const std::string kBanner = "\nThis is Quorvel unhex 1.10.2";
 
@@ -50,6 +52,8 @@ TEST(QvunhexCommandLine, OptionsFilesMessagesAndExitCodes) {
       {"--version is -V", {"--version"}, "", kBanner, "", 0},
       {"-h wins over a later -V", {"-h", "-V"}, "", kUsage, "", 22},
       {"-V in a cluster", {"-Vh"}, "", kBanner, "", 0},
+      {"-h after -p and -s", {"-ps", "-h"}, "41\n", kUsage, "", 22},
+      {"-p and -s in any order", {"-s", "-p", "AB"}, "", "AB", "", 0},
       {"an unknown letter", {"-x"}, "41\n", "", "qvunhex: illegal option -- x\n", 22},
       {"an unknown long option", {"--hex"}, "41\n", "", "qvunhex: unknown option --hex\n", 22},
       {"-- ends the options", {"--", "AB"}, "", "AB", "", 0},

@@ -1,0 +1,193 @@
+// Plain hex in-process: xxd's reading as measured, the vectorised blocks against the plain
+// loop, any cutting into reads, and where strict reading stops.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "apr_scratch.h"
+#include "case_name.h"
+#include "digit_blocks.h"
+#include "plain_cursor.h"
+#include "strict_check.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const auto* asBytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+// The text cut into the given pieces, decoded by one of the two readings.
+std::string decodePieces(const std::vector<std::string>& pieces, bool byByte, apr_size_t startFill = 0) {
+  TestPool pool;
+  Capture capture;
+  startCapture(capture, pool.pool);
+  capture.out.held = startFill;
+  PlainCursor cursor = kPlainStart;
+  for (const std::string& piece : pieces) {
+    const unsigned char* text = asBytes(piece);
+    const apr_status_t status = byByte ? decodePlainHexByByte(cursor, text, text + piece.size(), capture.out)
+                                       : decodePlainHex(cursor, text, text + piece.size(), capture.out);
+    EXPECT_EQ(status, APR_SUCCESS);
+    EXPECT_LT(capture.out.held, kOutputBlockSize);
+  }
+  EXPECT_EQ(finishOutput(capture.out), APR_SUCCESS);
+  return writtenSoFar(capture).substr(startFill);
+}
+
+struct PlainCase {
+  const char* name;
+  std::string text;
+  std::string bytes;  // what xxd -r -p gives, measured
+};
+
+inline void PrintTo(const PlainCase& row, std::ostream* os) { *os << row.name; }
+
+// xxd -r -p on each text, as it behaves; the program tests run xxd itself on many more.
+std::vector<PlainCase> plainCases() {
+  return {
+      {"Pairs", "4142", "AB"},
+      {"OddDigitAtTheEndIsDropped", "414", "A"},
+      {"OneDigit", "4", ""},
+      {"SpaceInsideAPair", "4 1", "A"},
+      {"LineEndInsideAPair", "4\n1", "A"},
+      {"TabsAndCarriageReturns", "41\t42\r\n43\r\n", "ABC"},
+      {"UpperCase", "DEADbeef", "\xde\xad\xbe\xef"},
+      {"OdLayout", " 41 42 43\n 44\n", "ABCD"},
+      {"LeadingOthersPassedOver", "zz4142", "AB"},
+      {"PrefixPassedOver", "0x41", "A"},
+      {"OtherDropsTheWaitingDigit", "4z142", "\x14"},
+      {"OneOtherBetweenPairs", "41z42", "AB"},
+      {"TwoOthersAfterAPairSkipTheLine", "41zz42\n43", "AC"},
+      {"ThreeOthersSkipTheLine", "4142zzz43\n44", "ABD"},
+      {"VerticalTabIsAnOther", "4\v1", ""},
+      {"FormFeedIsAnOther", "41\f42", "AB"},
+      {"NulIsAnOther", "41\0" "42"s, "AB"},
+      {"SkippedLineThenLeadingOthers", "41zz\nzz42", "AB"},
+      {"OthersAroundAWaitingDigit", "4zz142", "\x14"},
+      {"Empty", "", ""},
+      {"OnlyWhiteSpace", " \n\t\r", ""},
+  };
+}
+
+class PlainReading : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainReading, IsXxds) {
+  EXPECT_EQ(decodePieces({GetParam().text}, true), GetParam().bytes);
+  EXPECT_EQ(decodePieces({GetParam().text}, false), GetParam().bytes);
+}
+
+TEST_P(PlainReading, DoesNotDependOnTheReads) {
+  const std::string& text = GetParam().text;
+  for (size_t cut = 0; cut <= text.size(); ++cut)
+    EXPECT_EQ(decodePieces({text.substr(0, cut), text.substr(cut)}, false), GetParam().bytes) << "cut at " << cut;
+  std::vector<std::string> single;
+  for (char c : text) single.emplace_back(1, c);
+  EXPECT_EQ(decodePieces(single, false), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlainReading, testing::ValuesIn(plainCases()), CaseName());
+
+const std::string kDigits = "0123456789abcdefABCDEF";
+const std::string kSpaces = " \n\t\r";
+
+// Every byte value at every place of three blocks of digits and white space, with and
+// without a digit waiting: the vectorised blocks stop, pair and carry as the plain loop.
+TEST(DigitBlocks, EveryByteAtEveryPlaceMatchesThePlainLoop) {
+  std::mt19937 random(20261221);
+  for (int waiting : {-1, 0, 7, 15}) {
+    for (size_t at = 0; at < 48; ++at) {
+      std::string text(48, '0');
+      for (char& c : text) c = random() % 4 == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
+      for (int byte = 0; byte < 256; ++byte) {
+        text[at] = static_cast<char>(byte);
+        std::vector<unsigned char> fast(32, 0xAA), plain(32, 0xAA);
+        const DigitRun f = decodeDigitBlocks(asBytes(text), 3, waiting, fast.data());
+        const DigitRun p = decodeDigitBlocksPlain(asBytes(text), 3, waiting, plain.data());
+        ASSERT_EQ(f.consumed, p.consumed) << "byte " << byte << " at " << at;
+        ASSERT_EQ(f.produced, p.produced) << "byte " << byte << " at " << at;
+        ASSERT_EQ(f.digit, p.digit) << "byte " << byte << " at " << at;
+        ASSERT_EQ(f.sawDigit, p.sawDigit) << "byte " << byte << " at " << at;
+        fast.resize(f.produced);
+        plain.resize(p.produced);
+        ASSERT_EQ(fast, plain) << "byte " << byte << " at " << at;
+      }
+    }
+  }
+}
+
+// Every mix of digits and white space within one block, as a bit pattern of digit lanes.
+TEST(DigitBlocks, EveryPatternOfDigitLanesMatchesThePlainLoop) {
+  std::mt19937 random(7);
+  for (unsigned pattern = 0; pattern < 65536; ++pattern) {
+    std::string text(32, '\0');
+    for (int i = 0; i < 32; ++i)
+      text[i] = (i < 16 ? pattern >> i & 1 : random() & 1) ? kDigits[random() % kDigits.size()] : kSpaces[random() % 4];
+    const int waiting = static_cast<int>(pattern % 17) - 1;
+    std::vector<unsigned char> fast(16), plain(16);
+    const DigitRun f = decodeDigitBlocks(asBytes(text), 2, waiting, fast.data());
+    const DigitRun p = decodeDigitBlocksPlain(asBytes(text), 2, waiting, plain.data());
+    ASSERT_EQ(f.produced, p.produced) << pattern;
+    ASSERT_EQ(f.digit, p.digit) << pattern;
+    ASSERT_EQ(f.sawDigit, p.sawDigit) << pattern;
+    fast.resize(f.produced);
+    plain.resize(p.produced);
+    ASSERT_EQ(fast, plain) << pattern;
+  }
+}
+
+// Long texts of every kind, cut into reads at random, from output fills near the block's end.
+TEST(PlainHex, RandomTextsInRandomReadsMatchTheByteReading) {
+  std::mt19937 random(11);
+  const std::string others = "zgx:-\v\f\0\xff"s;
+  for (int round = 0; round < 300; ++round) {
+    const int otherEvery = 1 + static_cast<int>(random() % 400);
+    const int spaceEvery = 1 + static_cast<int>(random() % 40);
+    std::string text(random() % 5000, '\0');
+    for (char& c : text)
+      c = random() % otherEvery == 0   ? others[random() % others.size()]
+          : random() % spaceEvery == 0 ? kSpaces[random() % 4]
+                                       : kDigits[random() % kDigits.size()];
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < text.size();) {
+      const size_t length = std::min<size_t>(text.size() - at, random() % 3 == 0 ? 1 + random() % 20 : 1 + random() % 2000);
+      pieces.push_back(text.substr(at, length));
+      at += length;
+    }
+    const apr_size_t fill = round % 2 ? kOutputBlockSize - 1 - random() % 64 : 0;
+    ASSERT_EQ(decodePieces(pieces, false, fill), decodePieces({text}, true, fill)) << "round " << round;
+  }
+}
+
+struct StrictCase {
+  const char* name;
+  std::string text;
+  int phase;  // -1: plain hex
+  size_t stop;
+};
+
+inline void PrintTo(const StrictCase& row, std::ostream* os) { *os << row.name; }
+
+class StrictStop : public testing::TestWithParam<StrictCase> {};
+
+TEST_P(StrictStop, IsAtTheFirstByteOutOfPlace) {
+  const StrictCase& c = GetParam();
+  const apr_size_t stop = c.phase < 0 ? firstBadPlainByte(asBytes(c.text), c.text.size())
+                                      : firstBadUnitByte(asBytes(c.text), c.text.size(), c.phase);
+  EXPECT_EQ(stop, c.stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StrictStop,
+    testing::Values(StrictCase{"UnitsAllGood", "41 42\n43\t44\r", 0, 12}, StrictCase{"UnitsNoSeparator", "4142", 0, 2},
+                    StrictCase{"UnitsCarriageReturnLineFeed", "41\r\n42", 0, 3},
+                    StrictCase{"UnitsDoubleSpace", "41  42", 0, 3}, StrictCase{"UnitsPrefix", "0x41", 0, 1},
+                    StrictCase{"UnitsSign", "-1 ", 0, 0}, StrictCase{"UnitsFromTheSeparator", " 41 ", 2, 4},
+                    StrictCase{"UnitsFromTheSecondDigit", "1 42", 1, 4}, StrictCase{"UnitsVerticalTab", "41\v", 0, 2},
+                    StrictCase{"UnitsNul", "4\0 "s, 0, 1}, StrictCase{"PlainAllGood", " 4 1\n42\t\r4", -1, 10},
+                    StrictCase{"PlainLetter", "41 4g", -1, 4}, StrictCase{"PlainVerticalTab", "41\v42", -1, 2},
+                    StrictCase{"PlainHighByte", "\x80", -1, 0}, StrictCase{"PlainEmpty", "", -1, 0}),
+    CaseName());
+
+}  // namespace
