@@ -27,76 +27,124 @@ DigitRun decodeDigitBlocksPlain(const unsigned char* text, apr_size_t blocks, in
 #ifdef QV_HAVE_SSSE3_PATH
 namespace {
 
-// For each set of digit lanes in 8 bytes, the shuffle that moves those lanes to the front.
-struct CompactTable {
-  alignas(16) signed char shuffle[256][8];
+// Byte shuffles, -1 for a lane left zero: for each set of digit lanes in 8 bytes, the one
+// that moves those lanes to the front; and those that move 16 lanes up or down by 0 to 16.
+struct ShuffleTables {
+  alignas(16) signed char compact[256][16];
   unsigned char count[256];
+  alignas(16) signed char up[17][16];
+  alignas(16) signed char down[17][16];
+  alignas(16) signed char keep[2][16];  // no lane, every lane
 };
 
-constexpr CompactTable makeCompactTable() {
-  CompactTable t{};
+constexpr ShuffleTables makeShuffleTables() {
+  ShuffleTables t{};
   for (int mask = 0; mask < 256; ++mask) {
     int n = 0;
     for (int lane = 0; lane < 8; ++lane)
-      if (mask >> lane & 1) t.shuffle[mask][n++] = static_cast<signed char>(lane);
+      if (mask >> lane & 1) t.compact[mask][n++] = static_cast<signed char>(lane);
     t.count[mask] = static_cast<unsigned char>(n);
-    for (int slot = n; slot < 8; ++slot) t.shuffle[mask][slot] = -1;
+    for (int slot = n; slot < 16; ++slot) t.compact[mask][slot] = -1;
   }
+  for (int by = 0; by <= 16; ++by) {
+    for (int lane = 0; lane < 16; ++lane) {
+      t.up[by][lane] = lane >= by ? static_cast<signed char>(lane - by) : -1;
+      t.down[by][lane] = lane + by < 16 ? static_cast<signed char>(lane + by) : -1;
+    }
+  }
+  for (int lane = 0; lane < 16; ++lane) t.keep[1][lane] = -1;
   return t;
 }
 
-constexpr CompactTable kCompact = makeCompactTable();
+constexpr ShuffleTables kShuffles = makeShuffleTables();
 
-__attribute__((target("ssse3"), always_inline)) inline __m128i loadShuffle(unsigned mask) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCompact.shuffle[mask]));
+__attribute__((target("ssse3"), always_inline)) inline __m128i shuffleBy(__m128i v, const signed char* mask) {
+  return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
 }
 
-// The digits' values are gathered into `stage`, and every 16 of them become 8 bytes.
+// The digits' values gather in a register, `staged` of them with zero lanes above; every
+// 16 become 8 bytes. All in registers: a staging buffer in memory stalls on every reload.
 __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* text, apr_size_t blocks, int digit,
                                                            unsigned char* bytes) {
-  alignas(16) unsigned char stage[48] = {};
+  __m128i stage = _mm_setzero_si128();
   unsigned staged = 0;
-  if (digit >= 0) stage[staged++] = static_cast<unsigned char>(digit);
+  if (digit >= 0) {
+    stage = _mm_cvtsi32_si128(digit);
+    staged = 1;
+  }
   DigitRun run{0, 0, -1, false};
-  const __m128i space = _mm_set1_epi8(' ');
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  // A class a byte: its high half's bits and its low half's, looked up and combined.
+  // 1 a digit, 2 a letter digit, 4 a space, 8 a tab, line feed or carriage return; 0 else.
+  const __m128i highClasses = _mm_setr_epi8(8, 0, 4, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i lowClasses = _mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0);
+  // What a class adds to the low half to make a digit's value: 9 for a letter.
+  const __m128i classAdds = _mm_setr_epi8(0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i digitClasses = _mm_set1_epi8(1 | 2);
+  const __m128i zero = _mm_setzero_si128();
   // Two values a lane of 16 bits, the first the high half: times 16 plus one.
   const __m128i weights = _mm_set1_epi16(0x0110);
   for (apr_size_t block = 0; block < blocks; ++block, text += 16) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    __m128i invalid = _mm_setzero_si128();
-    const __m128i values = digitValues(c, &invalid);
-    const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, lineFeed)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, carriageReturn)));
-    const unsigned others = static_cast<unsigned>(_mm_movemask_epi8(invalid));
-    if ((others & ~static_cast<unsigned>(_mm_movemask_epi8(white))) != 0) break;
+    const __m128i low = _mm_and_si128(c, nibble);
+    const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(c, 4), nibble)),
+                                          _mm_shuffle_epi8(lowClasses, low));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(classes, zero)) != 0) break;
+    const unsigned others =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(classes, digitClasses), zero)));
+    __m128i values = _mm_add_epi8(low, _mm_shuffle_epi8(classAdds, classes));
+    if (others == 0) {
+      // Sixteen digits: the stage keeps its count, so its shuffles stay put.
+      const __m128i up = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.up[staged]));
+      const __m128i down = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.down[16 - staged]));
+      run.sawDigit = true;
+      for (;;) {
+        const __m128i pairs = _mm_maddubs_epi16(_mm_or_si128(stage, _mm_shuffle_epi8(values, up)), weights);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + run.produced), _mm_packus_epi16(pairs, pairs));
+        run.produced += 8;
+        run.consumed += 16;
+        stage = _mm_shuffle_epi8(values, down);
+        if (++block == blocks) break;
+        text += 16;
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i nextLow = _mm_and_si128(next, nibble);
+        const __m128i nextClasses =
+            _mm_and_si128(_mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(next, 4), nibble)),
+                          _mm_shuffle_epi8(lowClasses, nextLow));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(nextClasses, digitClasses), zero)) != 0) break;
+        values = _mm_add_epi8(nextLow, _mm_shuffle_epi8(classAdds, nextClasses));
+      }
+      // The block that ended the run is looked at again by the loop.
+      if (block == blocks) break;
+      --block;
+      text -= 16;
+      continue;
+    }
+    // No branch on the layout from here: lines of digits cross blocks at every place.
     const unsigned digits = ~others & 0xFFFF;
-    run.sawDigit |= digits != 0;
-    if (digits == 0xFFFF) {
-      // Lines of xxd -p are mostly such blocks: no gathering needed.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(stage + staged), values);
-      staged += 16;
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(stage + staged), _mm_shuffle_epi8(values, loadShuffle(digits & 0xFF)));
-      staged += kCompact.count[digits & 0xFF];
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(stage + staged),
-                       _mm_shuffle_epi8(_mm_srli_si128(values, 8), loadShuffle(digits >> 8)));
-      staged += kCompact.count[digits >> 8];
-    }
-    if (staged >= 16) {
-      const __m128i pairs = _mm_maddubs_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(stage)), weights);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + run.produced), _mm_packus_epi16(pairs, pairs));
-      run.produced += 8;
-      staged -= 16;
-      _mm_store_si128(reinterpret_cast<__m128i*>(stage), _mm_load_si128(reinterpret_cast<const __m128i*>(stage + 16)));
-    }
+    const unsigned lowCount = kShuffles.count[digits & 0xFF];
+    const unsigned count = lowCount + kShuffles.count[digits >> 8];
+    const __m128i high = shuffleBy(_mm_srli_si128(values, 8), kShuffles.compact[digits >> 8]);
+    values = _mm_or_si128(shuffleBy(values, kShuffles.compact[digits & 0xFF]), shuffleBy(high, kShuffles.up[lowCount]));
+    run.sawDigit |= count != 0;
+    const __m128i joined = _mm_or_si128(stage, shuffleBy(values, kShuffles.up[staged]));
+    // Always stored, kept only when 16 values are in: the room for 8 a block is there.
+    const __m128i pairs = _mm_maddubs_epi16(joined, weights);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + run.produced), _mm_packus_epi16(pairs, pairs));
+    const unsigned total = staged + count;
+    const unsigned full = total >> 4;  // total is at most 31
+    run.produced += 8 * full;
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.keep[full]));
+    stage = _mm_or_si128(_mm_and_si128(keep, shuffleBy(values, kShuffles.down[16 - staged])),
+                         _mm_andnot_si128(keep, joined));
+    staged = total & 15;
     run.consumed += 16;
   }
+  alignas(16) unsigned char left[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(left), stage);
   unsigned i = 0;
-  for (; i + 1 < staged; i += 2) bytes[run.produced++] = static_cast<unsigned char>(stage[i] << 4 | stage[i + 1]);
-  run.digit = i < staged ? stage[i] : -1;
+  for (; i + 1 < staged; i += 2) bytes[run.produced++] = static_cast<unsigned char>(left[i] << 4 | left[i + 1]);
+  run.digit = i < staged ? left[i] : -1;
   return run;
 }
 
