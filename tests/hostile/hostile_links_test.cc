@@ -77,7 +77,7 @@ const HostileDocument kDocuments[] = {
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
 
 uint64_t baselineBytes() {
-  static const uint64_t bytes = static_cast<uint64_t>(runMeasured({QVLINKS, "-V"}).maxRssKilobytes) * 1024;
+  static const uint64_t bytes = static_cast<uint64_t>(runMeasured({QV_QVLINKS_PATH, "-V"}).maxRssKilobytes) * 1024;
   return bytes;
 }
 
@@ -88,7 +88,7 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
   MeasuredInput input;
   input.stdinPath = "/dev/null";
   const uint64_t baseline = baselineBytes();
-  const MeasuredRun run = runMeasured({QVLINKS, path}, input);
+  const MeasuredRun run = runMeasured({QV_QVLINKS_PATH, path}, input);
   unlink(path.c_str());
 
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
@@ -111,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, HostileLinks, ::testing::ValuesIn(kDocuments
 
 // A program file as the document: whatever tags its bytes happen to form.
 TEST(HostileLinksBinary, AnExecutableGivesTheLinesItsBytesMake) {
-  const std::string binary = readFile(QVLINKS);
+  const std::string binary = readFile(QV_QVLINKS_PATH);
   ASSERT_GT(binary.size(), 10000u);
   MeasuredInput input;
   input.stdinPath = "/dev/null";
-  const MeasuredRun run = runMeasured({QVLINKS, "-G", "http://h/", QVLINKS}, input);
+  const MeasuredRun run = runMeasured({QV_QVLINKS_PATH, "-G", "http://h/", QV_QVLINKS_PATH}, input);
   const std::string want = referenceLinks(referenceScan(binary.data(), binary.size()), "http://h/");
   ASSERT_LT(want.size(), kOutHead);
   EXPECT_EQ(run.exitCode, 0);

@@ -61,7 +61,7 @@ TEST_P(HostileUnhex, DecodesWhatTheRulesGive) {
   const HostileStream& stream = GetParam();
   MeasuredInput input;
   input.stdinPieces = stream.input;
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  const MeasuredRun run = runMeasured({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.size, sizeOf(stream.expected));
@@ -75,7 +75,7 @@ TEST(HostileUnhexNoise, RandomBytesDecodeByTheRules) {
   const std::string block = noise(3 << 20);  // whole units, so each repetition decodes alike
   MeasuredInput input;
   input.stdinPieces = {{block, 4}, {"7", 1}};
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  const MeasuredRun run = runMeasured({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == digestOf({{unhexOf(block), 4}, {"\x07", 1}}));
@@ -86,10 +86,10 @@ TEST(HostileUnhexStreamed, MemoryStaysFlatOnAPipe) {
   const uint64_t units = 100 * 1000 * 1000;
   MeasuredInput small;
   small.stdinPieces = {{"4f ", 1000}};
-  const MeasuredRun baseline = runMeasured({QVUNHEX}, small);
+  const MeasuredRun baseline = runMeasured({QV_QVUNHEX_PATH}, small);
   MeasuredInput input;
   input.stdinPieces = {{"4f ", units}};
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  const MeasuredRun run = runMeasured({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == digestOf({{"O", units}})) << run.out.size << " bytes out";
@@ -102,11 +102,11 @@ TEST(HostileUnhexStreamed, MemoryStaysFlatOnAPipe) {
 
 TEST(HostileUnhexBinary, AnExecutableDecodesByTheRules) {
   MeasuredInput input;
-  input.stdinPath = QVUNHEX;
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  input.stdinPath = QV_QVUNHEX_PATH;
+  const MeasuredRun run = runMeasured({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0);
   StreamDigest want;
-  const std::string expected = unhexOf(readFile(QVUNHEX));
+  const std::string expected = unhexOf(readFile(QV_QVUNHEX_PATH));
   addToDigest(want, expected.data(), expected.size());
   EXPECT_TRUE(run.out == want);
 }
@@ -138,7 +138,7 @@ TEST_P(FailingStdout, ReportsTheFailedWrite) {
   input.stdinPieces = c.input;
   input.stdoutPath = c.stdoutPath;
   input.stdoutClosed = c.stdoutPath.empty();
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  const MeasuredRun run = runMeasured({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.exitCode, c.exitCode);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kQvlinks = QVLINKS_PATH;
+const std::string kQvlinks = QV_QVLINKS_PATH;
 
 uint64_t availableMemory() {
   std::ifstream meminfo("/proc/meminfo");

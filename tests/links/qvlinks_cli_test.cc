@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kQvlinks = QVLINKS_PATH;
+const std::string kQvlinks = QV_QVLINKS_PATH;
 
 const std::string kUsage =
     "\nUsage: " + kQvlinks +

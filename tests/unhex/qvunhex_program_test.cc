@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kProgram = QVUNHEX_PATH;
+const std::string kProgram = QV_QVUNHEX_PATH;
 
 ProgramRun unhex(const std::string& text) { return runWithStdin({kProgram}, text); }
 
