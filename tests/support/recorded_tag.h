@@ -1,4 +1,5 @@
-// Plain copies of what the scanner hands its handler, comparable after the handler returns.
+// Plain copies of the tags a scan reports, comparable after the handler returns: what the
+// production scanner hands its handler and what the reference scanner reads, in one type.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 #include "markup/markup.h"
 
 struct RecordedAttribute {
-  std::string name;
-  std::string value;  // up to the first NUL, as every reader of the value sees it
+  std::string name;   // lower-cased
+  std::string value;  // decoded, up to its first NUL, as every reader of the value sees it
   size_t rawValue;    // offset from the document's first byte
   ptrdiff_t rawValueLength;
 };
@@ -19,7 +20,7 @@ struct RecordedTag {
   std::string name;
   int isEndTag;
   std::vector<RecordedAttribute> attributes;
-  size_t tagStart;
+  size_t tagStart;  // offsets from the document's first byte: the "<" and the byte after the ">"
   size_t tagEnd;
 };
 
@@ -31,12 +32,5 @@ std::ostream& operator<<(std::ostream& out, const RecordedTag& t);
 // Bytes shown as C escapes, so failures name NUL, control and high bytes exactly.
 std::string escapeBytes(const std::string& bytes);
 
-// Copies one handed-over tag, checking the arena and position invariants on the way.
-void recordTag(const MarkupTag* tag, const char* document, size_t documentLength, std::vector<RecordedTag>* out);
-
-// Runs the production scanner over an exact-size copy of the document.
-std::vector<RecordedTag> scan(const std::string& document);
-
-// The reference scan of fuzz/reference_markup.h, cut down to what the production scanner is
-// compared on, so that the fuzz checks and these tests hold the scanner to one reading of the rules.
-std::vector<RecordedTag> referenceScan(const std::string& document);
+// Copies one handed-over tag; check it with brokenTagInvariant first.
+RecordedTag recordTag(const MarkupTag* tag, const char* document);

@@ -1,0 +1,54 @@
+#include "recorded_tag.h"
+
+bool operator==(const RecordedAttribute& a, const RecordedAttribute& b) {
+  return a.name == b.name && a.value == b.value && a.rawValue == b.rawValue && a.rawValueLength == b.rawValueLength;
+}
+
+bool operator==(const RecordedTag& a, const RecordedTag& b) {
+  return a.name == b.name && a.isEndTag == b.isEndTag && a.attributes == b.attributes && a.tagStart == b.tagStart &&
+         a.tagEnd == b.tagEnd;
+}
+
+std::string escapeBytes(const std::string& bytes) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          out += "\\x";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordedAttribute& a) {
+  return out << '"' << escapeBytes(a.name) << "\"=\"" << escapeBytes(a.value) << "\"@" << a.rawValue << '+'
+             << a.rawValueLength;
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordedTag& t) {
+  out << (t.isEndTag ? "</" : "<") << escapeBytes(t.name) << " [" << t.tagStart << ',' << t.tagEnd << ')';
+  for (const RecordedAttribute& a : t.attributes) out << ' ' << a;
+  return out << '>';
+}
+
+RecordedTag recordTag(const MarkupTag* tag, const char* document) {
+  RecordedTag r{tag->name, tag->isEndTag, {}, static_cast<size_t>(tag->tagStart - document),
+                static_cast<size_t>(tag->tagEnd - document)};
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    const MarkupAttribute& a = tag->attributes[i];
+    r.attributes.push_back(RecordedAttribute{a.name, a.value, static_cast<size_t>(a.rawValue - document), a.rawValueLength});
+  }
+  return r;
+}
