@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "escape_bytes.h"
 #include "markup/markup.h"
 
 struct RecordedAttribute {
@@ -28,9 +29,6 @@ bool operator==(const RecordedAttribute& a, const RecordedAttribute& b);
 bool operator==(const RecordedTag& a, const RecordedTag& b);
 std::ostream& operator<<(std::ostream& out, const RecordedAttribute& a);
 std::ostream& operator<<(std::ostream& out, const RecordedTag& t);
-
-// Bytes shown as C escapes, so failures name NUL, control and high bytes exactly.
-std::string escapeBytes(const std::string& bytes);
 
 // Copies one handed-over tag; check it with brokenTagInvariant first.
 RecordedTag recordTag(const MarkupTag* tag, const char* document);

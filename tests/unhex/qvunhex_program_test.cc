@@ -8,6 +8,7 @@
 #include "case_name.h"
 #include "hex_text.h"
 #include "run_program.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const std::string kProgram = QV_QVUNHEX_PATH;
 ProgramRun unhex(const std::string& text) { return runWithStdin({kProgram}, text); }
 
 void expectDecodes(const ProgramRun& run, const std::string& bytes) {
-  EXPECT_EQ(run.out, bytes);
+  EXPECT_TRUE(sameBytes(run.out, bytes));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitCode, 0);
 }
