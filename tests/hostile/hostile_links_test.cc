@@ -11,6 +11,7 @@
 #include "reference_links.h"
 #include "reference_markup.h"
 #include "run_program.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(HostileLinksBinary, AnExecutableGivesTheLinesItsBytesMake) {
   ASSERT_LT(want.size(), kOutHead);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.outHead, want);
+  EXPECT_TRUE(sameBytes(run.outHead, want));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "escape_bytes.h"
 #include "every_string.h"
 #include "markup/markup.h"
-#include "recorded_tag.h"
 #include "reference_markup.h"
 
 namespace {
