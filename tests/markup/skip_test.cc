@@ -46,7 +46,8 @@ TEST(SkipComment, AgreesWithAPlainSearch) {
     const char* end = begin + text.size();
     const long production = offsetOf(skipComment(begin, end), begin);
     const long reference = offsetOf(referenceSkipComment(begin, end), begin);
-    if (production != reference) ADD_FAILURE() << "text \"" << text << "\": " << production << " instead of " << reference;
+    if (production != reference)
+      ADD_FAILURE() << "text \"" << text << "\": " << production << " instead of " << reference;
     return production == reference;
   });
   for (const std::string filler : {"x", "-", "-x", "x-", "->", "--x", "- "}) {

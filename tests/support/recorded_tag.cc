@@ -21,11 +21,12 @@ std::ostream& operator<<(std::ostream& out, const RecordedTag& t) {
 }
 
 RecordedTag recordTag(const MarkupTag* tag, const char* document) {
-  RecordedTag r{tag->name, tag->isEndTag, {}, static_cast<size_t>(tag->tagStart - document),
-                static_cast<size_t>(tag->tagEnd - document)};
+  RecordedTag r{tag->name, tag->isEndTag, {}, 0, 0};
+  r.tagStart = static_cast<size_t>(tag->tagStart - document);
+  r.tagEnd = static_cast<size_t>(tag->tagEnd - document);
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
     const MarkupAttribute& a = tag->attributes[i];
-    r.attributes.push_back(RecordedAttribute{a.name, a.value, static_cast<size_t>(a.rawValue - document), a.rawValueLength});
+    r.attributes.push_back({a.name, a.value, static_cast<size_t>(a.rawValue - document), a.rawValueLength});
   }
   return r;
 }

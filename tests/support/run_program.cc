@@ -110,10 +110,14 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
     const int ofd = stdoutPipe ? out[1] : stdoutFile ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     const int efd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (efd < 0 || (ifd < 0 && !input.stdinClosed) || (ofd < 0 && !input.stdoutClosed)) _exit(126);
-    if (input.stdinClosed) close(0);
-    else dup2(ifd, 0);
-    if (input.stdoutClosed) close(1);
-    else dup2(ofd, 1);
+    if (input.stdinClosed)
+      close(0);
+    else
+      dup2(ifd, 0);
+    if (input.stdoutClosed)
+      close(1);
+    else
+      dup2(ofd, 1);
     dup2(efd, 2);
     // Nothing of the test's own, above all no end of its pipes, goes on into the program.
     for (int fd = 3; fd < 256; ++fd) close(fd);

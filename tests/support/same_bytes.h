@@ -11,8 +11,8 @@
 
 inline ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
-  const auto differ = std::mismatch(actual.begin(), actual.begin() + std::min(actual.size(), expected.size()),
-                                    expected.begin());
+  const auto differ =
+      std::mismatch(actual.begin(), actual.begin() + std::min(actual.size(), expected.size()), expected.begin());
   const size_t at = static_cast<size_t>(differ.first - actual.begin());
   const size_t from = at < 32 ? 0 : at - 32;
   const auto around = [&](const std::string& s) {
