@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string kProgram = QVUNHEX_PATH;
+const std::string kProgram = QV_QVUNHEX_PATH;
 
 const std::string kUsage = "\nUsage: " + kProgram + " [options] [file...]" +
                            "\nOptions are:"

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kProgram = QVUNHEX_PATH;
+const std::string kProgram = QV_QVUNHEX_PATH;
 
 // xxd by its full path, found on PATH once; the docs group of scripts/install-deps has it.
 const std::string& xxdPath() {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kProgram = QVUNHEX_PATH;
+const std::string kProgram = QV_QVUNHEX_PATH;
 
 // Long enough for any machine to run a few instructions; a program that waits for more
 // input before writing never passes it.
