@@ -1,6 +1,7 @@
 // qvunhex on input built to hurt: binary, degenerate, endless, and outputs that fail.
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <apr_strings.h>
 #include <gtest/gtest.h>
@@ -102,6 +103,67 @@ TEST(HostileUnhexStreamed, MemoryStaysFlatOnAPipe) {
     EXPECT_LE(run.maxRssKilobytes, baseline.maxRssKilobytes + 4096);
   }
 }
+
+struct StreamedMode {
+  const char* name;
+  std::vector<std::string> options;
+  Pieces input;  // over 2 GiB, so offsets past 31 bits are counted too
+  Pieces expected;
+  std::string err;
+  int exitCode;
+};
+
+// Names the case in test listings rather than dumping its bytes.
+void PrintTo(const StreamedMode& c, std::ostream* os) { *os << c.name; }
+
+const std::string kPlainLine = std::string(30, '4') + std::string(30, 'f') + "\n";  // as xxd -p writes: 60 digits
+const uint64_t kLines = 36 * 1000 * 1000;                                          // 2.2 GB of them
+const uint64_t kUnits = 750 * 1000 * 1000;                                          // 2.25 GB of units
+
+const StreamedMode kStreamedModes[] = {
+    {"Units", {}, {{"4f ", kUnits}}, {{"O", kUnits}}, "", 0},
+    {"Plain", {"-p"}, {{kPlainLine, kLines}}, {{std::string(15, '\x44') + std::string(15, '\xff'), kLines}}, "", 0},
+    {"StrictUnitsToTheLastByte",
+     {"-s"},
+     {{"4f\n", kUnits}, {"4x", 1}},
+     {{"O", kUnits}},
+     "qvunhex: (standard input): offset 2250000001: unexpected byte 0x78\n",
+     65},
+    {"StrictPlainToTheOddDigit",
+     {"-ps"},
+     {{kPlainLine, kLines}, {"4", 1}},
+     {{std::string(15, '\x44') + std::string(15, '\xff'), kLines}},
+     "qvunhex: (standard input): offset 2196000000: unpaired digit 0x34 at the end\n",
+     65},
+};
+
+class HostileUnhexModes : public ::testing::TestWithParam<StreamedMode> {};
+
+// Gigabytes through a pipe in every mode: the memory of the run must not grow with them.
+TEST_P(HostileUnhexModes, MemoryStaysFlatOnAPipe) {
+  const StreamedMode& mode = GetParam();
+  std::vector<std::string> argv{QV_QVUNHEX_PATH};
+  argv.insert(argv.end(), mode.options.begin(), mode.options.end());
+  ProgramInput small;
+  small.digestOutput = true;
+  small.stdinRepeated = {{mode.input[0].text, 1000}};
+  const ProgramRun baseline = runProgram(argv, small);
+  ProgramInput input;
+  input.digestOutput = true;
+  input.stdinRepeated = mode.input;
+  const ProgramRun run = runProgram(argv, input);
+  EXPECT_EQ(run.exitCode, mode.exitCode) << "signal " << run.signal;
+  EXPECT_EQ(run.err, mode.err);
+  EXPECT_TRUE(run.outDigest == digestOf(mode.expected)) << run.outDigest.size << " bytes out";
+  RecordProperty("maxRssKilobytes", static_cast<int>(run.maxRssKilobytes));
+  RecordProperty("baselineKilobytes", static_cast<int>(baseline.maxRssKilobytes));
+  if (kMemoryIsMeasured) {
+    EXPECT_LE(run.maxRssKilobytes, baseline.maxRssKilobytes + 4096);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HostileUnhexModes, ::testing::ValuesIn(kStreamedModes),
+                         [](const ::testing::TestParamInfo<StreamedMode>& named) { return std::string(named.param.name); });
 
 TEST(HostileUnhexBinary, AnExecutableDecodesByTheRules) {
   ProgramInput input;
