@@ -11,7 +11,8 @@ void checkScanner(const uint8_t* data, size_t size);
 // Reads the input as a series of appends to one arena, and every "&" in them as a reference.
 void checkTextArena(const uint8_t* data, size_t size);
 
-// Decodes the input as qvunhex would, in pieces and with ends of input it chooses itself.
+// Decodes the input as qvunhex would, in pieces and with ends of input it chooses itself, and
+// in every mode: read whole and in pieces, against the plain rules of each.
 void checkUnhex(const uint8_t* data, size_t size);
 
 // Names the input in the message of a failed check.

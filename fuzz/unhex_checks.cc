@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "fuzz_checks.h"
 #include "output_block.h"
 #include "pair_byte.h"
+#include "plain_cursor.h"
+#include "run_filter.h"
 #include "unit_cursor.h"
 
 namespace {
@@ -79,6 +82,145 @@ std::string modelDecode(const std::vector<int>& events) {
   }
 }
 
+int digitOf(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// xxd -r -p, as measured: three dead bytes in a row (white space passed over, the second
+// digit of a pair counted dead) skip the line, and junk at a line's start is passed over.
+std::string xxdPlainModel(const unsigned char* text, size_t length) {
+  std::string out;
+  int n1 = -1, n2 = 0;
+  bool ignore = true, skip = false;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = text[i];
+    if (skip) {
+      if (c == '\n') skip = false, ignore = true;
+      continue;
+    }
+    if (isWhite(c)) continue;
+    const int n3 = n2;
+    n2 = n1;
+    n1 = digitOf(c);
+    if (n1 < 0 && ignore) continue;
+    ignore = false;
+    if (n2 >= 0 && n1 >= 0) {
+      out += static_cast<char>(n2 << 4 | n1);
+      n1 = -1;
+    } else if (n1 < 0 && n2 < 0 && n3 < 0) {
+      skip = true;
+    }
+  }
+  return out;
+}
+
+// Strict reading by the plain rules: the bytes before the first one out of place, and where
+// that is; `unpaired` when it is a digit left alone at the end.
+struct StrictModel {
+  std::string bytes;
+  bool found = false, unpaired = false;
+  size_t offset = 0;
+};
+
+StrictModel strictModel(const unsigned char* text, size_t length, bool plain) {
+  StrictModel m;
+  size_t good = length;
+  for (size_t i = 0; i < length && good == length; ++i) {
+    const bool fits = plain ? digitOf(text[i]) >= 0 || isWhite(text[i]) : i % 3 == 2 ? isWhite(text[i]) : digitOf(text[i]) >= 0;
+    if (!fits) good = i;
+  }
+  std::vector<int> digits;
+  std::vector<size_t> places;
+  for (size_t i = 0; i < good; ++i) {
+    if (plain ? digitOf(text[i]) < 0 : i % 3 == 2) continue;
+    digits.push_back(digitOf(text[i]));
+    places.push_back(i);
+  }
+  for (size_t d = 0; d + 1 < digits.size(); d += 2) m.bytes += static_cast<char>(digits[d] << 4 | digits[d + 1]);
+  if (good != length) {
+    m.found = true;
+    m.offset = good;
+  } else if (digits.size() % 2 == 1) {
+    m.found = m.unpaired = true;
+    m.offset = places.back();
+  }
+  return m;
+}
+
+struct ModeRun {
+  std::string bytes;
+  FormatError error;
+};
+
+// One mode over reads of the given lengths, then the end of the stream.
+ModeRun runMode(HexLayout layout, bool strict, const uint8_t* data, size_t size, const std::vector<size_t>& cuts,
+                apr_size_t startFill) {
+  MemoryOutput& memory = memoryOutput();
+  FUZZ_CHECK(ftruncate(memory.fd, 0) == 0 && lseek(memory.fd, 0, SEEK_SET) == 0);
+  static std::vector<unsigned char> blockBytes(kOutputBlockSize);
+  OutputBlock out{memory.file, blockBytes.data(), 0};
+  for (apr_size_t i = 0; i < startFill; ++i) blockBytes[out.held++] = 'f';
+  Decoder decoder = startDecoder(layout, strict);
+  size_t at = 0;
+  for (size_t cut : cuts) {
+    const size_t length = std::min(cut, size - at);
+    FUZZ_CHECK(decodeRead(decoder, data + at, length, "in", at, out) == APR_SUCCESS);
+    FUZZ_CHECK(out.held < kOutputBlockSize);
+    at += length;
+    if (decoder.error.found) break;
+  }
+  if (!decoder.error.found) {
+    FUZZ_CHECK(at == size);
+    for (int guard = 0;; ++guard) {
+      FUZZ_CHECK(guard < 3);
+      bool ended = false;
+      FUZZ_CHECK(meetEndOfStream(decoder, out, &ended) == APR_SUCCESS);
+      if (ended) break;
+    }
+  }
+  FUZZ_CHECK(finishOutput(out) == APR_SUCCESS);
+  const std::string written = writtenSoFar(memory);
+  FUZZ_CHECK(written.size() >= startFill);
+  return {written.substr(startFill), decoder.error};
+}
+
+// Every mode on the input read whole, and cut into reads where the dice say: the same bytes,
+// and in strict reading the same stop, as the plain rules give.
+void checkEveryMode(const uint8_t* data, size_t size, uint32_t seed, apr_size_t startFill) {
+  Dice dice{seed | 1};
+  std::vector<size_t> cuts;
+  for (size_t at = 0; at < size;) {
+    const uint32_t roll = dice.next();
+    const size_t length = std::min<size_t>(size - at, roll % 4 == 0 ? 1 + roll / 4 % 3 : 1 + roll / 4 % 300);
+    cuts.push_back(length);
+    at += length;
+  }
+  const std::vector<size_t> whole{size};
+  for (int mode = 0; mode < 4; ++mode) {
+    const HexLayout layout = mode & 1 ? HexLayout::Plain : HexLayout::Units;
+    const bool strict = mode & 2;
+    const ModeRun one = runMode(layout, strict, data, size, whole, startFill);
+    const ModeRun cut = runMode(layout, strict, data, size, cuts, startFill);
+    FUZZ_CHECK(cut.bytes == one.bytes);
+    FUZZ_CHECK(cut.error.found == one.error.found && cut.error.unpaired == one.error.unpaired);
+    FUZZ_CHECK(cut.error.offset == one.error.offset && cut.error.byte == one.error.byte);
+    if (strict) {
+      const StrictModel model = strictModel(data, size, layout == HexLayout::Plain);
+      FUZZ_CHECK(one.bytes == model.bytes);
+      FUZZ_CHECK(one.error.found == model.found && one.error.unpaired == model.unpaired);
+      if (model.found) FUZZ_CHECK(one.error.offset == model.offset && one.error.byte == data[model.offset]);
+    } else if (layout == HexLayout::Plain) {
+      FUZZ_CHECK(one.bytes == xxdPlainModel(data, size));
+      FUZZ_CHECK(!one.error.found);
+    }
+  }
+}
+
 }  // namespace
 
 // The first byte places the output block's starting fill just short of its end, the
@@ -89,6 +231,7 @@ void checkUnhex(const uint8_t* data, size_t size) {
     if (i + 1 < size) FUZZ_CHECK(pairByte(data[i], data[i + 1]) == strtoiByte(data[i], data[i + 1]));
   }
   if (size < 2) return;
+  checkEveryMode(data + 2, size - 2, 0x85EBCA6Bu ^ data[1], data[0] % 2 ? kOutputBlockSize - 1 - data[0] / 2 : 0);
 
   MemoryOutput& memory = memoryOutput();
   FUZZ_CHECK(ftruncate(memory.fd, 0) == 0 && lseek(memory.fd, 0, SEEK_SET) == 0);

@@ -40,7 +40,8 @@ void noteLastDigit(Decoder& decoder, const unsigned char* text, apr_size_t lengt
   }
 }
 
-// Decodes what one read delivered; in strict reading only up to the first byte out of place.
+}  // namespace
+
 apr_status_t decodeRead(Decoder& decoder, const unsigned char* text, apr_size_t length, const char* name,
                         apr_uint64_t offset, OutputBlock& out) {
   apr_size_t good = length;
@@ -56,15 +57,25 @@ apr_status_t decodeRead(Decoder& decoder, const unsigned char* text, apr_size_t 
   return status;
 }
 
-}  // namespace
+apr_status_t meetEndOfStream(Decoder& decoder, OutputBlock& out, bool* ended) {
+  *ended = true;
+  if (decoder.strict && waitsForPartner(decoder)) {
+    decoder.error = FormatError{true, true, decoder.waitingName, decoder.waitingOffset, decoder.waitingByte};
+    return APR_SUCCESS;
+  }
+  // Plain hex ends at the first end of input, with any odd digit dropped.
+  if (decoder.layout == HexLayout::Plain) return APR_SUCCESS;
+  const apr_status_t status = meetEndOfInput(decoder.units, out);
+  *ended = decoder.units.position == UnitPosition::Ended;
+  return status;
+}
 
 FilterOutcome filterInput(Decoder& decoder, apr_file_t* in, const char* name, bool last, OutputBlock& out,
                           unsigned char* block, apr_size_t blockSize) {
   // A regular file never keeps a reader waiting, so it keeps whole output blocks.
   const bool live = !isRegularFile(in);
-  UnitCursor& cursor = decoder.units;
   apr_uint64_t offset = 0;
-  while (cursor.position != UnitPosition::Ended) {
+  while (decoder.units.position != UnitPosition::Ended) {
     if (live && out.held != 0) {
       const apr_status_t status = writeHeld(out);
       if (status != APR_SUCCESS) return {APR_SUCCESS, status};
@@ -79,14 +90,10 @@ FilterOutcome filterInput(Decoder& decoder, apr_file_t* in, const char* name, bo
     if (readStatus == APR_SUCCESS) continue;
     if (!APR_STATUS_IS_EOF(readStatus)) return {readStatus, APR_SUCCESS};
     if (!last) return {APR_SUCCESS, APR_SUCCESS};
-    if (decoder.strict && waitsForPartner(decoder)) {
-      decoder.error = FormatError{true, true, decoder.waitingName, decoder.waitingOffset, decoder.waitingByte};
-      return {APR_SUCCESS, APR_SUCCESS};
-    }
-    // Plain hex ends at the first end of input, with any odd digit dropped.
-    if (decoder.layout == HexLayout::Plain) return {APR_SUCCESS, APR_SUCCESS};
-    writeStatus = meetEndOfInput(cursor, out);
+    bool ended = false;
+    writeStatus = meetEndOfStream(decoder, out, &ended);
     if (writeStatus != APR_SUCCESS) return {APR_SUCCESS, writeStatus};
+    if (ended) break;
   }
   return {APR_SUCCESS, APR_SUCCESS};
 }

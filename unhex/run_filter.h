@@ -41,6 +41,16 @@ inline Decoder startDecoder(HexLayout layout = HexLayout::Units, bool strict = f
                  FormatError{false, false, nullptr, 0, 0}};
 }
 
+// Decodes what one read of the input `name` delivered, `offset` bytes into it; in strict
+// reading only up to the first byte out of place, which is then recorded in `decoder.error`.
+apr_status_t decodeRead(Decoder& decoder, const unsigned char* text, apr_size_t length, const char* name,
+                        apr_uint64_t offset, OutputBlock& out);
+
+// An end of input met in the last input. `*ended` tells whether the stream is over: plain
+// hex ends at once; units follow meetEndOfInput. In strict reading a digit left without its
+// partner is recorded in `decoder.error`, and ends the stream.
+apr_status_t meetEndOfStream(Decoder& decoder, OutputBlock& out, bool* ended);
+
 // Reads `in` through `block` to its end, decoding into `out`. The end of the last input is
 // met as an end of input, with the reads after it that the cursor still asks for; the end of
 // an earlier one hands the stream on to the next input. Unless `in` is a regular file, what
