@@ -3,6 +3,7 @@
  *   gen dense FILE BYTES   one page that is mostly links
  *   gen hex1  FILE BYTES   one hex pair a line, as "xxd -p -c1" writes it
  *   gen hex16 FILE BYTES   16 space-separated hex pairs a line
+ *   gen hexp  FILE BYTES   plain hex, 60 digits a line, as "xxd -p" writes it
  *   gen pages DIR  COUNT   small pages, page-00000.html on
  */
 #include <stdarg.h>
@@ -307,6 +308,24 @@ static void hex_text(uint64_t size, unsigned perLine) {
   }
 }
 
+/* As xxd -p: 30 bytes a line, no separators. */
+static void hex_plain(uint64_t size) {
+  char line[61];
+  while (written < size) {
+    size_t n = 0;
+    for (unsigned i = 0; i < 30; i += 8) {
+      uint64_t bits = next_random();
+      for (unsigned k = i; k < i + 8 && k < 30; ++k, bits >>= 8) {
+        line[n++] = hex_digits[(bits >> 4) & 15];
+        line[n++] = hex_digits[bits & 15];
+      }
+    }
+    line[n++] = '\n';
+    fwrite(line, 1, n, out);
+    written += n;
+  }
+}
+
 static FILE *open_output(const char *name) {
   FILE *f = fopen(name, "wb");
   if (!f) {
@@ -327,7 +346,7 @@ static void close_output(const char *name) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: gen docs|dense|hex1|hex16 FILE BYTES | gen pages DIR COUNT\n");
+    fprintf(stderr, "usage: gen docs|dense|hex1|hex16|hexp FILE BYTES | gen pages DIR COUNT\n");
     return 2;
   }
   const char *mode = argv[1];
@@ -356,6 +375,9 @@ int main(int argc, char **argv) {
   } else if (strcmp(mode, "hex16") == 0) {
     rng_state = 5;
     hex_text(amount, 16);
+  } else if (strcmp(mode, "hexp") == 0) {
+    rng_state = 6;
+    hex_plain(amount);
   } else {
     fprintf(stderr, "gen: unknown mode %s\n", mode);
     return 2;

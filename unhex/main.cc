@@ -29,8 +29,8 @@ int outOfMemory() {
   std::printf("\nOptions are:");
   std::printf("\n    -V      Print version number and exit");
   std::printf("\n    -h      Display usage information (this message)");
-  std::printf("\n    -p      Plain hex as xxd -p writes it: digits two at a time, white space ignored");
-  std::printf("\n    -s      Strict: stop at the first byte out of place, report it, exit 65");
+  std::printf("\n    -p      Plain hex as xxd -p writes it, white space ignored");
+  std::printf("\n    -s      Strict: stop at the first byte out of place, exit 65");
   std::printf("\n");
   std::fflush(stdout);
   std::exit(22);
@@ -74,13 +74,22 @@ void noteFailure(Run& run, int exitCode) {
 bool reportFormatError(Run& run) {
   const FormatError& e = run.decoder.error;
   if (!e.found) return false;
+  noteFailure(run, kFormatErrorExit);
+  // What came before the byte goes out ahead of the message, as from a pipe it would anyway.
+  if (!run.writeFailed) {
+    const apr_status_t status = finishOutput(run.out);
+    if (status != APR_SUCCESS) {
+      std::fprintf(stderr, "Could not write stdout: %d\n", status);
+      noteFailure(run, exitCodeFor(status));
+      run.writeFailed = true;
+    }
+  }
   if (e.unpaired)
     std::fprintf(stderr, "qvunhex: %s: offset %" APR_UINT64_T_FMT ": unpaired digit 0x%02x at the end\n", e.name,
                  e.offset, e.byte);
   else
     std::fprintf(stderr, "qvunhex: %s: offset %" APR_UINT64_T_FMT ": unexpected byte 0x%02x\n", e.name, e.offset,
                  e.byte);
-  noteFailure(run, kFormatErrorExit);
   return true;
 }
 
@@ -200,9 +209,10 @@ int main(int argc, const char* const* argv) {
     const apr_status_t writeStatus = outcome.writeStatus != APR_SUCCESS ? outcome.writeStatus : finishOutput(run.out);
     // A read failure is met before the write of what came ahead of it, so its status
     // is the exit code when both fail; both are reported, in the order they are written.
-    // A byte out of place is met before the last write, so it comes first too.
-    const bool formatError = reportFormatError(run);
     if (writeStatus != APR_SUCCESS) std::fprintf(stderr, "Could not write stdout: %d\n", writeStatus);
+    run.writeFailed = writeStatus != APR_SUCCESS;
+    // A byte out of place is met before the last write, so its status comes first.
+    const bool formatError = reportFormatError(run);
     if (outcome.readStatus != APR_SUCCESS) {
       std::fprintf(stderr, "Could not read stdin: %d\n", outcome.readStatus);
       return exitCodeFor(outcome.readStatus);

@@ -14,8 +14,8 @@ const std::string kUsage = "\nUsage: " + kProgram + " [options] [file...]" +
                            "\nOptions are:"
                            "\n    -V      Print version number and exit"
                            "\n    -h      Display usage information (this message)"
-                           "\n    -p      Plain hex as xxd -p writes it: digits two at a time, white space ignored"
-                           "\n    -s      Strict: stop at the first byte out of place, report it, exit 65"
+                           "\n    -p      Plain hex as xxd -p writes it, white space ignored"
+                           "\n    -s      Strict: stop at the first byte out of place, exit 65"
                            "\n";
 const std::string kBanner = "\nThis is Quorvel unhex 1.10.2";
 
