@@ -16,34 +16,6 @@ void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char
 #ifdef QV_HAVE_SSSE3_PATH
 namespace {
 
-// Shuffle masks that gather every third byte of 48, from byte `first` on, out of the
-// three 16-byte loads: -1 leaves a slot for another load to fill.
-struct ThirdsMasks {
-  alignas(16) signed char fromLoad[3][16];
-};
-
-constexpr ThirdsMasks makeThirdsMasks(int first) {
-  ThirdsMasks m{};
-  for (int slot = 0; slot < 16; ++slot) {
-    const int at = first + 3 * slot;
-    for (int load = 0; load < 3; ++load) {
-      const int inLoad = at - 16 * load;
-      m.fromLoad[load][slot] = inLoad >= 0 && inLoad < 16 ? static_cast<signed char>(inLoad) : -1;
-    }
-  }
-  return m;
-}
-
-constexpr ThirdsMasks kFirstDigits = makeThirdsMasks(0);
-constexpr ThirdsMasks kSecondDigits = makeThirdsMasks(1);
-
-__attribute__((target("ssse3"), always_inline)) inline __m128i everyThird(__m128i a, __m128i b, __m128i c,
-                                                                            const ThirdsMasks& m) {
-  const auto mask = [&](int load) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m.fromLoad[load])); };
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, mask(0)), _mm_shuffle_epi8(b, mask(1))),
-                      _mm_shuffle_epi8(c, mask(2)));
-}
-
 // Sixteen units at a time: three loads, six shuffles, one check; a block holding any
 // pair that is not two digits is left to the plain loop, which knows every other pair.
 __attribute__((target("ssse3"))) apr_size_t decodeSixteens(const unsigned char* text, apr_size_t units,

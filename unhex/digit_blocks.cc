@@ -58,6 +58,21 @@ constexpr ShuffleTables makeShuffleTables() {
 
 constexpr ShuffleTables kShuffles = makeShuffleTables();
 
+// In three blocks of units, the classes each lane may have: digits, and white space every
+// third byte from the third on.
+struct UnitClasses {
+  alignas(16) signed char lanes[3][16];
+};
+
+constexpr UnitClasses makeUnitClasses() {
+  UnitClasses u{};
+  for (int load = 0; load < 3; ++load)
+    for (int lane = 0; lane < 16; ++lane) u.lanes[load][lane] = (16 * load + lane) % 3 == 2 ? 4 | 8 : 1 | 2;
+  return u;
+}
+
+constexpr UnitClasses kUnitClasses = makeUnitClasses();
+
 __attribute__((target("ssse3"), always_inline)) inline __m128i shuffleBy(__m128i v, const signed char* mask) {
   return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
 }
@@ -85,6 +100,33 @@ __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* 
   // Two values a lane of 16 bits, the first the high half: times 16 plus one.
   const __m128i weights = _mm_set1_epi16(0x0110);
   for (apr_size_t block = 0; block < blocks; ++block, text += 16) {
+    // Pairs each followed by one white-space byte, as od and hexdump write them: sixteen
+    // units straight from three blocks, when no digit waits and the blocks start a unit.
+    while (staged == 0 && blocks - block >= 3) {
+      __m128i units[3];
+      unsigned fit = 0;
+      for (int load = 0; load < 3; ++load) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * load));
+        const __m128i low = _mm_and_si128(c, nibble);
+        const __m128i classes = _mm_and_si128(
+            _mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(c, 4), nibble)), _mm_shuffle_epi8(lowClasses, low));
+        // Each lane must be of the class its place in the unit wants.
+        const __m128i wanted = _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitClasses.lanes[load]));
+        fit |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(classes, wanted), zero)));
+        units[load] = _mm_add_epi8(low, _mm_shuffle_epi8(classAdds, classes));
+      }
+      if (fit != 0) break;
+      const __m128i high = everyThird(units[0], units[1], units[2], kFirstDigits);
+      const __m128i second = everyThird(units[0], units[1], units[2], kSecondDigits);
+      // A value below 16 shifted by four stays inside its byte.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + run.produced), _mm_or_si128(_mm_slli_epi16(high, 4), second));
+      run.produced += 16;
+      run.consumed += 48;
+      run.sawDigit = true;
+      block += 3;
+      text += 48;
+    }
+    if (block == blocks) break;
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     const __m128i low = _mm_and_si128(c, nibble);
     const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(c, 4), nibble)),

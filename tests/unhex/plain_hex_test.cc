@@ -117,6 +117,36 @@ TEST(DigitBlocks, EveryByteAtEveryPlaceMatchesThePlainLoop) {
   }
 }
 
+// Pairs each followed by one white-space byte take a path of their own: every byte value
+// at every place of two groups of sixteen units, from a unit's start and from inside one.
+TEST(DigitBlocks, EveryByteInUnitsMatchesThePlainLoop) {
+  std::mt19937 random(3);
+  for (int shift : {0, 1, 2}) {
+    for (int waiting : {-1, 9}) {
+      std::string text;
+      for (int i = 0; i < 40; ++i) text += std::string(1, kDigits[random() % kDigits.size()]) + kDigits[random() % kDigits.size()] + kSpaces[random() % 4];
+      text = text.substr(shift, 96);
+      for (size_t at = 0; at < 96; ++at) {
+        const char kept = text[at];
+        for (int byte = 0; byte < 256; ++byte) {
+          text[at] = static_cast<char>(byte);
+          std::vector<unsigned char> fast(48, 0xAA), plain(48, 0xAA);
+          const DigitRun f = decodeDigitBlocks(asBytes(text), 6, waiting, fast.data());
+          const DigitRun p = decodeDigitBlocksPlain(asBytes(text), 6, waiting, plain.data());
+          ASSERT_EQ(f.consumed, p.consumed) << "byte " << byte << " at " << at << " shift " << shift;
+          ASSERT_EQ(f.produced, p.produced) << "byte " << byte << " at " << at;
+          ASSERT_EQ(f.digit, p.digit) << "byte " << byte << " at " << at;
+          ASSERT_EQ(f.sawDigit, p.sawDigit) << "byte " << byte << " at " << at;
+          fast.resize(f.produced);
+          plain.resize(p.produced);
+          ASSERT_EQ(fast, plain) << "byte " << byte << " at " << at << " shift " << shift;
+        }
+        text[at] = kept;
+      }
+    }
+  }
+}
+
 // Every mix of digits and white space within one block, as a bit pattern of digit lanes.
 TEST(DigitBlocks, EveryPatternOfDigitLanesMatchesThePlainLoop) {
   std::mt19937 random(7);
