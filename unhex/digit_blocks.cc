@@ -190,12 +190,85 @@ __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* 
   return run;
 }
 
+
+// Where AVX-512 has byte compression (VBMI2): 64 bytes a step, the digits compressed to
+// the front of a register and joined to those staged, every 64 of them 32 bytes, no branch
+// on the layout at all. A chunk holding any other byte is left to the 16-byte loop.
+struct WideTables {
+  alignas(64) unsigned char join[65][64];  // lanes below the staged count from the stage, the rest from the new
+  alignas(64) unsigned char rest[65][64];  // the new digits left over once 64 are out
+};
+
+constexpr WideTables makeWideTables() {
+  WideTables t{};
+  for (int staged = 0; staged <= 64; ++staged) {
+    for (int lane = 0; lane < 64; ++lane) {
+      t.join[staged][lane] = static_cast<unsigned char>(lane < staged ? lane : 64 + lane - staged);
+      t.rest[staged][lane] = static_cast<unsigned char>((lane + 64 - staged) & 63);
+    }
+  }
+  return t;
+}
+
+constexpr WideTables kWide = makeWideTables();
+
+#define QV_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
+
+QV_WIDE_TARGET DigitRun digitBlocksWide(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
+  const __m512i highClasses = _mm512_broadcast_i32x4(_mm_setr_epi8(8, 0, 4, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m512i lowClasses =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0));
+  const __m512i classAdds = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  const __m512i digitClasses = _mm512_set1_epi8(1 | 2);
+  const __m512i weights = _mm512_set1_epi16(0x0110);
+  __m512i stage = _mm512_setzero_si512();
+  unsigned staged = 0;
+  if (digit >= 0) {
+    stage = _mm512_castsi128_si512(_mm_cvtsi32_si128(digit));
+    staged = 1;
+  }
+  DigitRun run{0, 0, -1, false};
+  apr_size_t chunk = 0;
+  for (; chunk < blocks / 4; ++chunk, text += 64) {
+    const __m512i c = _mm512_loadu_si512(text);
+    const __m512i low = _mm512_and_si512(c, nibble);
+    const __m512i classes = _mm512_and_si512(
+        _mm512_shuffle_epi8(highClasses, _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble)), _mm512_shuffle_epi8(lowClasses, low));
+    if (_mm512_testn_epi8_mask(classes, classes) != 0) break;
+    const __mmask64 digits = _mm512_test_epi8_mask(classes, digitClasses);
+    const __m512i values = _mm512_maskz_compress_epi8(digits, _mm512_add_epi8(low, _mm512_shuffle_epi8(classAdds, classes)));
+    const unsigned count = static_cast<unsigned>(__builtin_popcountll(digits));
+    run.sawDigit |= count != 0;
+    const __m512i joined = _mm512_permutex2var_epi8(stage, _mm512_load_si512(kWide.join[staged]), values);
+    // Always stored, kept only when 64 values are in: the room for 32 a chunk is there.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + run.produced),
+                        _mm512_cvtepi16_epi8(_mm512_maddubs_epi16(joined, weights)));
+    const unsigned total = staged + count;
+    const unsigned full = total >> 6;  // total is at most 127
+    run.produced += 32 * full;
+    const __mmask64 left = staged == 64 ? ~0ull : (1ull << staged) - 1;
+    const __m512i rest = _mm512_maskz_permutexvar_epi8(left, _mm512_load_si512(kWide.rest[staged]), values);
+    stage = _mm512_mask_mov_epi8(joined, static_cast<__mmask64>(0) - full, rest);
+    staged = total & 63;
+  }
+  run.consumed = 64 * chunk;
+  alignas(64) unsigned char leftOver[64];
+  _mm512_store_si512(leftOver, stage);
+  unsigned i = 0;
+  for (; i + 1 < staged; i += 2) bytes[run.produced++] = static_cast<unsigned char>(leftOver[i] << 4 | leftOver[i + 1]);
+  const int waiting = i < staged ? leftOver[i] : -1;
+  const DigitRun tail = digitBlocksSsse3(text, blocks - 4 * chunk, waiting, bytes + run.produced);
+  return DigitRun{run.consumed + tail.consumed, run.produced + tail.produced, tail.digit, run.sawDigit || tail.sawDigit};
+}
+
 }  // namespace
 #endif
 
 DigitRun decodeDigitBlocks(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
 #ifdef QV_HAVE_SSSE3_PATH
   // A read of a flag the runtime set at start-up, once per call of many blocks.
+  if (__builtin_cpu_supports("avx512vbmi2")) return digitBlocksWide(text, blocks, digit, bytes);
   if (__builtin_cpu_supports("ssse3")) return digitBlocksSsse3(text, blocks, digit, bytes);
 #endif
   return decodeDigitBlocksPlain(text, blocks, digit, bytes);

@@ -92,26 +92,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlainReading, testing::ValuesIn(plainCases()), C
 const std::string kDigits = "0123456789abcdefABCDEF";
 const std::string kSpaces = " \n\t\r";
 
-// Every byte value at every place of three blocks of digits and white space, with and
-// without a digit waiting: the vectorised blocks stop, pair and carry as the plain loop.
+// Every byte value at every place of three blocks of digits and white space, and of five
+// (where 64 bytes go at a time), with and without a digit waiting: the vectorised blocks
+// stop, pair and carry as the plain loop.
 TEST(DigitBlocks, EveryByteAtEveryPlaceMatchesThePlainLoop) {
   std::mt19937 random(20261221);
-  for (int waiting : {-1, 0, 7, 15}) {
-    for (size_t at = 0; at < 48; ++at) {
-      std::string text(48, '0');
-      for (char& c : text) c = random() % 4 == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
-      for (int byte = 0; byte < 256; ++byte) {
-        text[at] = static_cast<char>(byte);
-        std::vector<unsigned char> fast(32, 0xAA), plain(32, 0xAA);
-        const DigitRun f = decodeDigitBlocks(asBytes(text), 3, waiting, fast.data());
-        const DigitRun p = decodeDigitBlocksPlain(asBytes(text), 3, waiting, plain.data());
-        ASSERT_EQ(f.consumed, p.consumed) << "byte " << byte << " at " << at;
-        ASSERT_EQ(f.produced, p.produced) << "byte " << byte << " at " << at;
-        ASSERT_EQ(f.digit, p.digit) << "byte " << byte << " at " << at;
-        ASSERT_EQ(f.sawDigit, p.sawDigit) << "byte " << byte << " at " << at;
-        fast.resize(f.produced);
-        plain.resize(p.produced);
-        ASSERT_EQ(fast, plain) << "byte " << byte << " at " << at;
+  for (apr_size_t blocks : {3, 5}) {
+    for (int waiting : {-1, 0, 7, 15}) {
+      for (size_t at = 0; at < 16 * blocks; ++at) {
+        std::string text(16 * blocks, '0');
+        const unsigned spaceEvery = blocks == 3 ? 4 : 1 + at % 31;
+        for (char& c : text) c = random() % spaceEvery == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
+        for (int byte = 0; byte < 256; ++byte) {
+          text[at] = static_cast<char>(byte);
+          std::vector<unsigned char> fast(8 * blocks, 0xAA), plain(8 * blocks, 0xAA);
+          const DigitRun f = decodeDigitBlocks(asBytes(text), blocks, waiting, fast.data());
+          const DigitRun p = decodeDigitBlocksPlain(asBytes(text), blocks, waiting, plain.data());
+          ASSERT_EQ(f.consumed, p.consumed) << "byte " << byte << " at " << at;
+          ASSERT_EQ(f.produced, p.produced) << "byte " << byte << " at " << at;
+          ASSERT_EQ(f.digit, p.digit) << "byte " << byte << " at " << at;
+          ASSERT_EQ(f.sawDigit, p.sawDigit) << "byte " << byte << " at " << at;
+          fast.resize(f.produced);
+          plain.resize(p.produced);
+          ASSERT_EQ(fast, plain) << "byte " << byte << " at " << at;
+        }
       }
     }
   }
