@@ -1,9 +1,9 @@
-#include "extract_context.h"
+#include "link_table.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "markup/byte_class.h"
+#include "ascii_case.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr FirstLetterLengths kFirstLetterLengths = makeFirstLetterLengths();
 }  // namespace
 
 bool mayBeLinkTag(const char* name) {
-  const uint32_t lengths = kFirstLetterLengths.lengths[static_cast<unsigned char>(kLowerAscii.of[static_cast<unsigned char>(name[0])])];
+  const uint32_t lengths = kFirstLetterLengths.lengths[static_cast<unsigned char>(lowerAscii(name[0]))];
   if (!lengths) return false;
   size_t n = 1;
   while (name[n] && n < 32) ++n;
@@ -51,4 +51,22 @@ apr_table_t* makeLinkTable(apr_pool_t* pool) {
   apr_table_t* table = apr_table_make(pool, 10);
   for (const LinkRow& row : kLinkRows) apr_table_add(table, row.tag, row.attributes);
   return table;
+}
+
+int containsNoCase(const char* list, const char* name) {
+  // The same answer as strstr on two lower-cased copies, without making the copies:
+  // only where the first letter matches is the rest compared.
+  const char first = lowerAscii(name[0]);
+  if (first == '\0') return 1;
+  for (const char* start = list; *start; ++start) {
+    if (lowerAscii(*start) != first) continue;
+    const char* l = start + 1;
+    const char* n = name + 1;
+    while (*n && lowerAscii(*l) == lowerAscii(*n)) {
+      ++l;
+      ++n;
+    }
+    if (!*n) return 1;
+  }
+  return 0;
 }

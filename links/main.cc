@@ -7,37 +7,33 @@
 #include <apr_getopt.h>
 #include <apr_strings.h>
 
-#include "extract_context.h"
+#include "link_output.h"
+#include "link_table.h"
 #include "markup/out_of_memory.h"
+#include "report_links.h"
 #include "scan_file.h"
 
 namespace {
 
-constexpr size_t kOutputBuffer = 64 * 1024;
-
 int abortOnPoolFailure(int) { exitOutOfMemory(); }
 
+// Exits 22 whether or not the text could be written, saying so when it could not.
 [[noreturn]] void printUsage(const char* programName) {
-  std::printf("\nUsage: %s [options] <html-file>", programName);
-  std::printf("\nOptions are:");
-  std::printf("\n    -V      Print version number and exit");
-  std::printf("\n    -h      Display usage information (this message)");
-  std::printf("\n    -G      The get request i.e. http://www.example.org/");
-  std::printf("\n");
+  putText("\nUsage: ");
+  putText(programName);
+  putText(" [options] <html-file>");
+  putText("\nOptions are:");
+  putText("\n    -V      Print version number and exit");
+  putText("\n    -h      Display usage information (this message)");
+  putText("\n    -G      The get request i.e. http://www.example.org/");
+  putText("\n");
+  finishLinkOutput();
   std::exit(22);
 }
 
 // A status whose low 8 bits are 0 would read as success in the shell.
 int exitCodeFor(apr_status_t status) { return (status & 0xFF) == 0 ? 1 : static_cast<int>(status); }
 
-// The run would succeed: it does only if everything written to standard output arrived.
-int finishOutput() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("\nCould not write", stderr);
-    return 1;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -49,8 +45,7 @@ int main(int argc, const char* const* argv) {
   auto* context = static_cast<ExtractContext*>(apr_palloc(pool, sizeof(ExtractContext)));
   *context = ExtractContext{pool, nullptr, nullptr};
 
-  // Many links a second: a full buffer, unless a person is watching.
-  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
+  startLinkOutput(STDOUT_FILENO);
 
   apr_getopt_t* options = nullptr;
   apr_getopt_init(&options, pool, argc, argv);
@@ -62,8 +57,8 @@ int main(int argc, const char* const* argv) {
         context->baseUrl = apr_pstrdup(pool, argument);
         break;
       case 'V':
-        std::printf("\nThis is Quorvel 1.10.2 win");
-        return finishOutput();
+        putText("\nThis is Quorvel 1.10.2 win");
+        return finishLinkOutput();
       case 'h':
         printUsage(argv[0]);
     }
@@ -83,5 +78,5 @@ int main(int argc, const char* const* argv) {
     std::fputs("\nCould not read", stderr);
     return exitCodeFor(status);
   }
-  return finishOutput();
+  return finishLinkOutput();
 }

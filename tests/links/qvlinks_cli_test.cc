@@ -101,6 +101,7 @@ TEST(QvlinksOutput, LinksAndBases) {
        "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n"},
       {"other tags and attributes print nothing", "<p href=x><a src=y title=z><img srcset=w><div background=v>", {}, ""},
       {"a piece of the attribute list counts", "<img rc=1 low=2 ref=3><a h=4 re=5 ef=6>", {}, "1\n2\n3\n4\n5\n6\n"},
+      {"the list's last letter alone counts", "<a f=1><area F=2><embed C=3>", {}, "1\n2\n3\n"},
       {"attribute order within a tag, twice the same name", "<img src=b lowsrc=a><a href=1 href=2>", {}, "b\na\n1\n2\n"},
       {"end tags print nothing", "</a href=x></a>", {}, ""},
       {"names in capitals, values keep their case", "<A HREF=X.Html><IMG SRC=Y>", {}, "X.Html\nY\n"},
@@ -126,6 +127,8 @@ TEST(QvlinksOutput, LinksAndBases) {
       {"a base of slashes only becomes empty", "<base href=///><a href=a><a href=/b>", {}, "/a\n/b\n"},
       {"a scheme with its slashes loses them", "<base href=http://><a href=a>", {}, "http:/a\n"},
       {"the end tag of base changes nothing", "</base><a href=a>", {"-G", "http://h/"}, "http://h//a\n"},
+      {"a base attribute that only begins with href changes nothing", "<base hreflang=en hrefx=y><a href=a>",
+       {"-G", "http://h"}, "http://h/a\n"},
       {"base attributes never print", "<base href=http://b target=_top>", {}, ""},
       {"references are decoded", "<a href='?a=1&amp;b=2&#x26;c&copy;'>", {}, "?a=1&b=2&c&copy;\n"},
       {"a value ends at its first NUL", std::string("<a href='ab\0cd'>", 16), {}, "ab\n"},
@@ -211,10 +214,12 @@ TEST(QvlinksOutput, UnwritableOutputIsAFailure) {
     EXPECT_EQ(run.err, "\nCould not write");
     EXPECT_EQ(run.exitCode, 1);
   }
-  // Usage exits 22 whatever became of its text.
+  // Usage exits 22 whatever became of its text, and says when it was lost.
   ProgramInput full;
   full.stdoutPath = "/dev/full";
-  EXPECT_EQ(runProgram(withProgram({"-h"}), full).exitCode, 22);
+  const ProgramRun usage = runProgram(withProgram({"-h"}), full);
+  EXPECT_EQ(usage.err, "\nCould not write");
+  EXPECT_EQ(usage.exitCode, 22);
 }
 
 TEST(QvlinksInput, RegularFileIsScannedAsItsBytes) {
