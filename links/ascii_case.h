@@ -29,3 +29,6 @@ inline bool startsWithNoCase(const char* s, const char* prefix) {
 inline bool equalsNoCase(const char* s, const char* lowerWord) {
   return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0';
 }
+
+// HTML's ASCII whitespace: tab, line feed, form feed, carriage return, space.
+inline bool asciiWhitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ascii_case.h"
 
@@ -37,6 +38,17 @@ constexpr FirstLetterLengths makeFirstLetterLengths() {
 
 constexpr FirstLetterLengths kFirstLetterLengths = makeFirstLetterLengths();
 
+// The URL-valued attributes of HTML's attribute index that kLinkRows lacks, by tag.
+constexpr AddedLinkRow kAddedLinkRows[] = {
+    {"a", "ping", LinkList},             {"area", "ping", LinkList},         {"audio", "src", OneLink},
+    {"blockquote", "cite", OneLink},     {"button", "formaction", OneLink},  {"del", "cite", OneLink},
+    {"form", "action", OneLink},         {"html", "manifest", OneLink},      {"img", "srcset", CandidateList},
+    {"input", "formaction", OneLink},    {"ins", "cite", OneLink},           {"link", "imagesrcset", CandidateList},
+    {"meta", "content", RefreshTarget},  {"q", "cite", OneLink},             {"source", "src", OneLink},
+    {"source", "srcset", CandidateList}, {"track", "src", OneLink},          {"video", "poster", OneLink},
+    {"video", "src", OneLink},
+};
+
 }  // namespace
 
 bool mayBeLinkTag(const char* name) {
@@ -69,4 +81,17 @@ int containsNoCase(const char* list, const char* name) {
     if (!*n) return 1;
   }
   return 0;
+}
+
+const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count) {
+  const size_t rows = sizeof kAddedLinkRows / sizeof kAddedLinkRows[0];
+  for (size_t i = 0; i < rows; ++i) {
+    if (std::strcmp(kAddedLinkRows[i].tag, tag) != 0) continue;
+    size_t n = 1;
+    while (i + n < rows && std::strcmp(kAddedLinkRows[i + n].tag, tag) == 0) ++n;
+    *count = n;
+    return &kAddedLinkRows[i];
+  }
+  *count = 0;
+  return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,62 @@ TEST(QvlinksStdout, AFullNonBlockingPipeIsWaitedOn) {
   EXPECT_EQ(waitFor(pid), 0);
   EXPECT_EQ(out.size(), expected.size());
   EXPECT_TRUE(out == expected);
+}
+
+// Runs qvlinks with a pseudo-terminal as standard output, in raw mode so that the
+// terminal changes no byte on the way.
+Captured runOnTerminal(const std::vector<std::string>& args) {
+  Captured run;
+  int master = -1;
+  int slave = -1;
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 1);
+    close(master);
+    close(slave);
+    execQvlinks(args);
+  }
+  close(slave);
+  run.out = drain(master, 0);
+  close(master);
+  run.exitCode = waitFor(pid);
+  return run;
+}
+
+TEST(QvlinksStdout, ATerminalSeesControlBytesEscaped) {
+  const std::string page = writeScratchFile(
+      "terminal.html", std::string("<a href='\x1b]0;title\x07x\x7f'><a href='a\tb\rc\nd\\e'><a href='\x01\x1f ok'>"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"links", {}, "\\x1B]0;title\\x07x\\x7F\na\\x09b\\x0Dc\nd\\e\n\\x01\\x1F ok\n"},
+      {"labelled records escape their own bytes first", {"-l"},
+       page + "\t1\ta\thref\t\\x1B]0;title\\x07x\\x7F\n" + page + "\t1\ta\thref\ta\\tb\\rc\\nd\\\\e\n" + page +
+           "\t2\ta\thref\t\\x01\\x1F ok\n"},
+      {"the base too", {"-G", "http://\x1b[2J"}, "http://\\x1B[2J/\\x1B]0;title\\x07x\\x7F\n"
+       "http://\\x1B[2J/a\\x09b\\x0Dc\nd\\e\nhttp://\\x1B[2J/\\x01\\x1F ok\n"},
+      {"NUL-terminated records keep their NUL", {"-0"},
+       std::string("\\x1B]0;title\\x07x\\x7F\0a\\x09b\\x0Dc\nd\\e\0\\x01\\x1F ok\0", 50)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.options;
+    args.push_back(page);
+    const Captured run = runOnTerminal(args);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.exitCode, 0);
+  }
+  // The banner and the usage text are no links: they go out as they are.
+  EXPECT_EQ(runOnTerminal({"-V"}).out, "\nThis is Quorvel 1.10.2 win");
 }
 
 }  // namespace
