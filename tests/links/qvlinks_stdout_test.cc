@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string kQvlinks = QVLINKS_PATH;
+const std::string kQvlinks = QV_QVLINKS_PATH;
 
 struct Captured {
   std::string out;
