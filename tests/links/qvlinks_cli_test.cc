@@ -393,6 +393,35 @@ TEST(QvlinksOptions, EveryCombination) {
   EXPECT_EQ(runs, 5 * 32);
 }
 
+// The fan-out recipe of the manual and the README: runs of 256 files on every core give,
+// sorted, the records of one run over all the files.
+TEST(QvlinksInput, FanOutOverCoresPrintsWhatOneRunPrints) {
+  const std::string site = scratchDir() + "/mirror";
+  ASSERT_EQ(mkdir(site.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((site + "/example.org").c_str(), 0755), 0);
+  for (int d = 0; d < 6; ++d) {
+    ASSERT_EQ(mkdir((site + "/example.org/d" + std::to_string(d)).c_str(), 0755), 0);
+    for (int i = 0; i < 100; ++i) {
+      const std::string n = std::to_string(d * 100 + i);
+      writeScratchFile("mirror/example.org/d" + std::to_string(d) + "/p" + n + ".html",
+                       "<base href=../b" + n + "/>\n<a href='x" + n + ".html'>\n<img src=\"../i.png\">");
+    }
+  }
+  const std::string q = "'" + kQvlinks + "'";
+  const std::string inSite = "cd '" + site + "' && ";
+  const ProgramRun fanned = runProgram(
+      {"/bin/sh", "-c",
+       inSite + "find . -name '*.html' -print0 | xargs -0 -n 256 -P \"$(nproc)\" " + q + " -R -l -P https:// | sort"});
+  const ProgramRun once =
+      runProgram({"/bin/sh", "-c", inSite + q + " -R -l -P https:// $(find . -name '*.html') | sort"});
+  EXPECT_EQ(fanned.exitCode, 0);
+  EXPECT_EQ(once.exitCode, 0);
+  EXPECT_EQ(fanned.err, "");
+  EXPECT_EQ(std::count(once.out.begin(), once.out.end(), '\n'), 1200);
+  EXPECT_TRUE(once.out == fanned.out);
+  EXPECT_NE(once.out.find("./example.org/d0/p7.html\t2\ta\thref\thttps://example.org/b7/x7.html\n"), std::string::npos);
+}
+
 // A page with many links, larger than any first read or output buffer.
 std::string bigPage(std::string* expected) {
   std::string page;
