@@ -85,7 +85,9 @@ int main(int argc, const char* const* argv) {
   apr_getopt_init(&options, pool, argc, argv);
   char letter = 0;
   const char* argument = nullptr;
+  int parsedTo = options->ind;  // past the last option read, its argument included
   while (apr_getopt(options, "VhG:Rl0saP:", &letter, &argument) == APR_SUCCESS) {
+    parsedTo = options->ind;
     switch (letter) {
       case 'G':
         base = apr_pstrdup(pool, argument);
@@ -123,20 +125,20 @@ int main(int argc, const char* const* argv) {
   if (linkOutputIsTerminal()) context->options |= EscapeControls;
 
   // After the first file, an argument that looks like an option is ignored, as it always
-  // was, unless "--" ended the options; "-" alone is standard input.
-  const bool afterDoubleDash = std::strcmp(argv[options->ind - 1], "--") == 0 && options->ind > 1;
+  // was, unless "--" ended the options (not when it was the argument of -G or -P).
+  const int first = options->ind;
+  const bool afterDoubleDash = first == parsedTo + 1 && std::strcmp(argv[parsedTo], "--") == 0;
+  auto namesAFile = [&](int i) { return i == first || afterDoubleDash || argv[i][0] != '-' || argv[i][1] == '\0'; };
   int fileCount = 0;
-  for (int i = options->ind; i < argc; ++i) {
-    if (i == options->ind || afterDoubleDash || argv[i][0] != '-' || argv[i][1] == '\0') ++fileCount;
-  }
+  for (int i = first; i < argc; ++i) fileCount += namesAFile(i);
   const bool severalFiles = fileCount > 1;
   const char* programName = apr_filepath_name_get(argv[0]);
 
   context->linkTable = makeLinkTable(pool);
   int exitCode = 0;
-  for (int i = options->ind; i < argc && !linkOutputFailed(); ++i) {
+  for (int i = first; i < argc && !linkOutputFailed(); ++i) {
+    if (!namesAFile(i)) continue;
     const char* fileName = argv[i];
-    if (!(i == options->ind || afterDoubleDash || fileName[0] != '-' || fileName[1] == '\0')) continue;
     apr_pool_clear(documentPool);
     apr_file_t* file = nullptr;
     apr_status_t status = std::strcmp(fileName, "-") == 0

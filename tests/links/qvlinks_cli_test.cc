@@ -81,6 +81,7 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
       {"an option-like argument after the first file is ignored", {"PAGE", "-x", "PAGE"}, "x.html\nx.html\n", "", 0},
       {"after -- every argument is a file", {"--", "PAGE", "-V"}, "x.html\n",
        "qvlinks: -V: No such file or directory\n", 2},
+      {"-- as the argument of -G ends no options", {"-G", "--", "PAGE", "-V"}, "--/x.html\n", "", 0},
       {"a directory as the only file of two", {"DIR", "DIR"}, "", isDir + isDir, 21},
       // New options and their values.
       {"-P with an empty prefix makes no sense", {"-P", "", "PAGE"}, kUsage, "", 22},
