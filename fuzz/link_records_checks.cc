@@ -176,9 +176,7 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
   reportLinks(&tag, &context);
   FUZZ_CHECK(finishLinkOutput() == 0);
   const std::string out = readSink(s.sink);
-  clearUriBase(&context.uriBase);
-  releaseLinkText(&context.cleaned);
-  releaseLinkText(&context.resolved);
+  finishReport(&context);
   apr_pool_destroy(pool);
 
   const char terminator = nul ? '\0' : '\n';

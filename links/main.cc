@@ -147,7 +147,6 @@ int main(int argc, const char* const* argv) {
     if (status != APR_SUCCESS) {
       reportFailure(programName, severalFiles, fileName, "\nCould not open", status);
       if (exitCode == 0) exitCode = exitCodeFor(status);
-      if (!severalFiles) return exitCode;
       continue;
     }
     context->pool = documentPool;
@@ -157,9 +156,9 @@ int main(int argc, const char* const* argv) {
     if (status != APR_SUCCESS) {
       reportFailure(programName, severalFiles, fileName, "\nCould not read", status);
       if (exitCode == 0) exitCode = exitCodeFor(status);
-      if (!severalFiles) return exitCode;
     }
   }
+  finishReport(context);
   const int written = finishLinkOutput();
   return written != 0 ? written : exitCode;
 }

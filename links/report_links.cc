@@ -175,6 +175,12 @@ void startDocumentBase(ExtractContext* context, const char* base) {
   }
 }
 
+void finishReport(ExtractContext* context) {
+  clearUriBase(&context->uriBase);
+  releaseLinkText(&context->cleaned);
+  releaseLinkText(&context->resolved);
+}
+
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   if (tag->isEndTag) return;
   const char* list = mayBeLinkTag(tag->name) ? apr_table_get(context->linkTable, tag->name) : nullptr;

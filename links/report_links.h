@@ -32,3 +32,6 @@ struct ExtractContext {
 
 // Sets the base a document starts with (null for none), in the context's pool.
 void startDocumentBase(ExtractContext* context, const char* base);
+
+// Frees what the reports of a run held on the heap.
+void finishReport(ExtractContext* context);
