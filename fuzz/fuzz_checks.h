@@ -15,6 +15,10 @@ void checkTextArena(const uint8_t* data, size_t size);
 // in every mode: read whole and in pieces, against the plain rules of each.
 void checkUnhex(const uint8_t* data, size_t size);
 
+// Reports one tag with the input's option bits, base and values, and checks that each
+// link is one well-formed record. Links the real reportLinks: a binary of its own.
+void checkLinkRecords(const uint8_t* data, size_t size);
+
 // Names the input in the message of a failed check.
 void setCheckedInputName(const char* name);
 
