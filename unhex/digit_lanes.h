@@ -16,6 +16,16 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i digitValues(__m12
                       _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
 }
 
+// A class for each byte, from its high half's bits and its low half's: 1 a digit, 2 a
+// letter digit, 4 a space, 8 a tab, line feed or carriage return, 0 anything else.
+__attribute__((target("ssse3"), always_inline)) inline __m128i byteClasses(__m128i c) {
+  const __m128i highClasses = _mm_setr_epi8(8, 0, 4, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i lowClasses = _mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  return _mm_and_si128(_mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(c, 4), nibble)),
+                       _mm_shuffle_epi8(lowClasses, _mm_and_si128(c, nibble)));
+}
+
 // Shuffle masks that gather every third byte of 48, from byte `first` on, out of the
 // three 16-byte loads: -1 leaves a slot for another load to fill.
 struct ThirdsMasks {

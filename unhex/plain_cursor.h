@@ -9,7 +9,7 @@
 // feed and carriage return are passed over unseen. Any other byte drops a digit waiting for
 // its partner. Such a byte that follows two more "dead" bytes (others, or the second digit
 // of a pair; white space not counted) makes the rest of its line ignored, and at the start
-// of the file and after a line so ignored, other bytes are passed over until a digit comes.
+// of the text and after a line so ignored, other bytes are passed over until a digit comes.
 // An odd digit at the end gives nothing. This is xxd's reading, byte for byte.
 struct PlainCursor {
   int digit;          // the digit read last, while it waits for its partner; else -1

@@ -10,3 +10,7 @@ apr_size_t firstBadUnitByte(const unsigned char* text, apr_size_t length, int ph
 
 // In plain hex: the offset of the first byte that is neither a digit nor white space, or `length`.
 apr_size_t firstBadPlainByte(const unsigned char* text, apr_size_t length);
+
+// The same two, one byte at a time: what the fast paths are checked against.
+apr_size_t firstBadUnitBytePlain(const unsigned char* text, apr_size_t length, int phase);
+apr_size_t firstBadPlainBytePlain(const unsigned char* text, apr_size_t length);

@@ -224,4 +224,32 @@ INSTANTIATE_TEST_SUITE_P(
                     StrictCase{"PlainHighByte", "\x80", -1, 0}, StrictCase{"PlainEmpty", "", -1, 0}),
     CaseName());
 
+// Every byte value at every place of valid text, in units from each phase and in plain hex:
+// the vectorised checks stop where the plain loops do.
+TEST(StrictStop, EveryByteAtEveryPlaceMatchesThePlainLoop) {
+  std::mt19937 random(17);
+  for (int phase = -1; phase < 3; ++phase) {
+    std::string text;
+    for (size_t i = 0; i < 120; ++i) {
+      const bool separator = phase >= 0 ? (i + phase) % 3 == 2 : random() % 4 == 0;
+      text += separator ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
+    }
+    for (size_t at = 0; at < text.size(); ++at) {
+      const char kept = text[at];
+      for (int byte = 0; byte < 256; ++byte) {
+        text[at] = static_cast<char>(byte);
+        for (size_t length : {text.size(), at + 1, size_t{48}, size_t{97}}) {
+          if (length > text.size()) continue;
+          const apr_size_t fast = phase < 0 ? firstBadPlainByte(asBytes(text), length)
+                                            : firstBadUnitByte(asBytes(text), length, phase);
+          const apr_size_t plain = phase < 0 ? firstBadPlainBytePlain(asBytes(text), length)
+                                             : firstBadUnitBytePlain(asBytes(text), length, phase);
+          ASSERT_EQ(fast, plain) << "phase " << phase << " byte " << byte << " at " << at << " length " << length;
+        }
+      }
+      text[at] = kept;
+    }
+  }
+}
+
 }  // namespace
