@@ -91,7 +91,8 @@ __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* 
   // A class a byte: its high half's bits and its low half's, looked up and combined.
   // 1 a digit, 2 a letter digit, 4 a space, 8 a tab, line feed or carriage return; 0 else.
   const __m128i highClasses = _mm_setr_epi8(8, 0, 4, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i lowClasses = _mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0);
+  const __m128i lowClasses =
+      _mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0);
   // What a class adds to the low half to make a digit's value: 9 for a letter.
   const __m128i classAdds = _mm_setr_epi8(0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -108,8 +109,9 @@ __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* 
       for (int load = 0; load < 3; ++load) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * load));
         const __m128i low = _mm_and_si128(c, nibble);
-        const __m128i classes = _mm_and_si128(
-            _mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(c, 4), nibble)), _mm_shuffle_epi8(lowClasses, low));
+        const __m128i classes =
+            _mm_and_si128(_mm_shuffle_epi8(highClasses, _mm_and_si128(_mm_srli_epi16(c, 4), nibble)),
+                          _mm_shuffle_epi8(lowClasses, low));
         // Each lane must be of the class its place in the unit wants.
         const __m128i wanted = _mm_load_si128(reinterpret_cast<const __m128i*>(kUnitClasses.lanes[load]));
         fit |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(classes, wanted), zero)));
@@ -190,7 +192,6 @@ __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* 
   return run;
 }
 
-
 // Where AVX-512 has byte compression (VBMI2): 64 bytes a step, the digits compressed to
 // the front of a register and joined to those staged, every 64 of them 32 bytes, no branch
 // on the layout at all. A chunk holding any other byte is left to the 16-byte loop.
@@ -216,8 +217,8 @@ constexpr WideTables kWide = makeWideTables();
 
 QV_WIDE_TARGET DigitRun digitBlocksWide(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
   const __m512i highClasses = _mm512_broadcast_i32x4(_mm_setr_epi8(8, 0, 4, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-  const __m512i lowClasses =
-      _mm512_broadcast_i32x4(_mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0));
+  const __m512i lowClasses = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(1 | 4, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1 | 2, 1, 1, 1 | 8, 8, 0, 0, 8, 0, 0));
   const __m512i classAdds = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   const __m512i nibble = _mm512_set1_epi8(0x0F);
   const __m512i digitClasses = _mm512_set1_epi8(1 | 2);
@@ -233,11 +234,13 @@ QV_WIDE_TARGET DigitRun digitBlocksWide(const unsigned char* text, apr_size_t bl
   for (; chunk < blocks / 4; ++chunk, text += 64) {
     const __m512i c = _mm512_loadu_si512(text);
     const __m512i low = _mm512_and_si512(c, nibble);
-    const __m512i classes = _mm512_and_si512(
-        _mm512_shuffle_epi8(highClasses, _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble)), _mm512_shuffle_epi8(lowClasses, low));
+    const __m512i classes =
+        _mm512_and_si512(_mm512_shuffle_epi8(highClasses, _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble)),
+                         _mm512_shuffle_epi8(lowClasses, low));
     if (_mm512_testn_epi8_mask(classes, classes) != 0) break;
     const __mmask64 digits = _mm512_test_epi8_mask(classes, digitClasses);
-    const __m512i values = _mm512_maskz_compress_epi8(digits, _mm512_add_epi8(low, _mm512_shuffle_epi8(classAdds, classes)));
+    const __m512i values =
+        _mm512_maskz_compress_epi8(digits, _mm512_add_epi8(low, _mm512_shuffle_epi8(classAdds, classes)));
     const unsigned count = static_cast<unsigned>(__builtin_popcountll(digits));
     run.sawDigit |= count != 0;
     const __m512i joined = _mm512_permutex2var_epi8(stage, _mm512_load_si512(kWide.join[staged]), values);
@@ -259,7 +262,8 @@ QV_WIDE_TARGET DigitRun digitBlocksWide(const unsigned char* text, apr_size_t bl
   for (; i + 1 < staged; i += 2) bytes[run.produced++] = static_cast<unsigned char>(leftOver[i] << 4 | leftOver[i + 1]);
   const int waiting = i < staged ? leftOver[i] : -1;
   const DigitRun tail = digitBlocksSsse3(text, blocks - 4 * chunk, waiting, bytes + run.produced);
-  return DigitRun{run.consumed + tail.consumed, run.produced + tail.produced, tail.digit, run.sawDigit || tail.sawDigit};
+  return DigitRun{run.consumed + tail.consumed, run.produced + tail.produced, tail.digit,
+                  run.sawDigit || tail.sawDigit};
 }
 
 }  // namespace

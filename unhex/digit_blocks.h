@@ -7,7 +7,7 @@
 struct DigitRun {
   apr_size_t consumed;  // a multiple of 16
   apr_size_t produced;
-  int digit;            // the last digit, when it waits for its partner; else -1
+  int digit;  // the last digit, when it waits for its partner; else -1
   bool sawDigit;
 };
 

@@ -50,9 +50,8 @@ apr_status_t decodeRead(Decoder& decoder, const unsigned char* text, apr_size_t 
                                               : firstBadUnitByte(text, length, unitPhase(decoder.units));
     if (good != length) decoder.error = FormatError{true, false, name, offset + good, text[good]};
   }
-  const apr_status_t status = decoder.layout == HexLayout::Plain
-                                  ? decodePlainHex(decoder.plain, text, text + good, out)
-                                  : decodeChunk(decoder.units, text, text + good, out);
+  const apr_status_t status = decoder.layout == HexLayout::Plain ? decodePlainHex(decoder.plain, text, text + good, out)
+                                                                 : decodeChunk(decoder.units, text, text + good, out);
   if (decoder.strict) noteLastDigit(decoder, text, good, name, offset);
   return status;
 }

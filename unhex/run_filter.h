@@ -37,8 +37,8 @@ struct Decoder {
 };
 
 inline Decoder startDecoder(HexLayout layout = HexLayout::Units, bool strict = false) {
-  return Decoder{layout, strict, UnitCursor{UnitPosition::PairStart, 0}, kPlainStart, nullptr, 0, 0,
-                 FormatError{false, false, nullptr, 0, 0}};
+  return Decoder{layout, strict, UnitCursor{UnitPosition::PairStart, 0},  kPlainStart, nullptr,
+                 0,      0,      FormatError{false, false, nullptr, 0, 0}};
 }
 
 // Decodes what one read of the input `name` delivered, `offset` bytes into it; in strict

@@ -63,7 +63,10 @@ std::vector<PlainCase> plainCases() {
       {"ThreeOthersSkipTheLine", "4142zzz43\n44", "ABD"},
       {"VerticalTabIsAnOther", "4\v1", ""},
       {"FormFeedIsAnOther", "41\f42", "AB"},
-      {"NulIsAnOther", "41\0" "42"s, "AB"},
+      {"NulIsAnOther",
+       "41\0"
+       "42"s,
+       "AB"},
       {"SkippedLineThenLeadingOthers", "41zz\nzz42", "AB"},
       {"OthersAroundAWaitingDigit", "4zz142", "\x14"},
       {"Empty", "", ""},
@@ -102,7 +105,8 @@ TEST(DigitBlocks, EveryByteAtEveryPlaceMatchesThePlainLoop) {
       for (size_t at = 0; at < 16 * blocks; ++at) {
         std::string text(16 * blocks, '0');
         const unsigned spaceEvery = blocks == 3 ? 4 : 1 + at % 31;
-        for (char& c : text) c = random() % spaceEvery == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
+        for (char& c : text)
+          c = random() % spaceEvery == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
         for (int byte = 0; byte < 256; ++byte) {
           text[at] = static_cast<char>(byte);
           std::vector<unsigned char> fast(8 * blocks, 0xAA), plain(8 * blocks, 0xAA);
@@ -128,7 +132,9 @@ TEST(DigitBlocks, EveryByteInUnitsMatchesThePlainLoop) {
   for (int shift : {0, 1, 2}) {
     for (int waiting : {-1, 9}) {
       std::string text;
-      for (int i = 0; i < 40; ++i) text += std::string(1, kDigits[random() % kDigits.size()]) + kDigits[random() % kDigits.size()] + kSpaces[random() % 4];
+      for (int i = 0; i < 40; ++i)
+        text += std::string(1, kDigits[random() % kDigits.size()]) + kDigits[random() % kDigits.size()] +
+                kSpaces[random() % 4];
       text = text.substr(shift, 96);
       for (size_t at = 0; at < 96; ++at) {
         const char kept = text[at];
@@ -185,7 +191,8 @@ TEST(PlainHex, RandomTextsInRandomReadsMatchTheByteReading) {
                                        : kDigits[random() % kDigits.size()];
     std::vector<std::string> pieces;
     for (size_t at = 0; at < text.size();) {
-      const size_t length = std::min<size_t>(text.size() - at, random() % 3 == 0 ? 1 + random() % 20 : 1 + random() % 2000);
+      const size_t length =
+          std::min<size_t>(text.size() - at, random() % 3 == 0 ? 1 + random() % 20 : 1 + random() % 2000);
       pieces.push_back(text.substr(at, length));
       at += length;
     }
@@ -240,8 +247,8 @@ TEST(StrictStop, EveryByteAtEveryPlaceMatchesThePlainLoop) {
         text[at] = static_cast<char>(byte);
         for (size_t length : {text.size(), at + 1, size_t{48}, size_t{97}}) {
           if (length > text.size()) continue;
-          const apr_size_t fast = phase < 0 ? firstBadPlainByte(asBytes(text), length)
-                                            : firstBadUnitByte(asBytes(text), length, phase);
+          const apr_size_t fast =
+              phase < 0 ? firstBadPlainByte(asBytes(text), length) : firstBadUnitByte(asBytes(text), length, phase);
           const apr_size_t plain = phase < 0 ? firstBadPlainBytePlain(asBytes(text), length)
                                              : firstBadUnitBytePlain(asBytes(text), length, phase);
           ASSERT_EQ(fast, plain) << "phase " << phase << " byte " << byte << " at " << at << " length " << length;

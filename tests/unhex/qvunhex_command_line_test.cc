@@ -30,18 +30,16 @@ struct CommandCase {
 
 std::string replaceNames(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
   for (const auto& [name, path] : names)
-    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += path.size()) text.replace(at, name.size(), path);
+    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += path.size())
+      text.replace(at, name.size(), path);
   return text;
 }
 
 TEST(QvunhexCommandLine, OptionsFilesMessagesAndExitCodes) {
   const std::vector<std::pair<std::string, std::string>> names = {
-      {"MISSING", scratchDir() + "/no-such-file.hex"},
-      {"HALF", writeScratchFile("half.hex", "4")},
-      {"AB", writeScratchFile("ab.hex", "41 42\n")},
-      {"DIR", scratchDir()},
-      {"C", writeScratchFile("c.hex", "43\n")},
-      {"TAIL", writeScratchFile("tail.hex", "1 43\n")},
+      {"MISSING", scratchDir() + "/no-such-file.hex"}, {"HALF", writeScratchFile("half.hex", "4")},
+      {"AB", writeScratchFile("ab.hex", "41 42\n")},   {"DIR", scratchDir()},
+      {"C", writeScratchFile("c.hex", "43\n")},        {"TAIL", writeScratchFile("tail.hex", "1 43\n")},
   };
   const std::vector<CommandCase> cases = {
       {"no arguments: standard input", {}, "41 42\n", "AB", "", 0},
@@ -66,7 +64,12 @@ TEST(QvunhexCommandLine, OptionsFilesMessagesAndExitCodes) {
       {"a pair runs on into the next file", {"HALF", "TAIL"}, "", "AC", "", 0},
       {"a half pair at the very end", {"AB", "HALF"}, "", "AB\x04", "", 0},
       {"an empty name", {""}, "", "", "qvunhex: : No such file or directory\n", 2},
-      {"a missing file, then the next", {"MISSING", "AB"}, "", "AB", "qvunhex: MISSING: No such file or directory\n", 2},
+      {"a missing file, then the next",
+       {"MISSING", "AB"},
+       "",
+       "AB",
+       "qvunhex: MISSING: No such file or directory\n",
+       2},
       {"a directory, then the next", {"DIR", "C"}, "", "C", "qvunhex: DIR: Is a directory\n", 21},
       {"the first failure's status",
        {"DIR", "MISSING", "C"},

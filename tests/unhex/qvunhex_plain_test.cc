@@ -56,10 +56,16 @@ class PlainAgainstXxd : public testing::Test {
 TEST_F(PlainAgainstXxd, ReadsEveryLayoutXxdWrites) {
   for (size_t size : {0, 1, 29, 30, 31, 1000, 100000}) {
     const std::string bytes = sampleBytes(size, static_cast<uint32_t>(size));
-    for (const std::vector<std::string>& layout :
-         std::vector<std::vector<std::string>>{{"-p"}, {"-p", "-u"}, {"-ps", "-c", "1"}, {"-ps", "-c", "2"},
-                                               {"-ps", "-c", "7"}, {"-ps", "-c", "16"}, {"-ps", "-c", "31"},
-                                               {"-ps", "-c", "60"}, {"-ps", "-c", "256"}, {"-p", "-c", "0"}}) {
+    for (const std::vector<std::string>& layout : std::vector<std::vector<std::string>>{{"-p"},
+                                                                                        {"-p", "-u"},
+                                                                                        {"-ps", "-c", "1"},
+                                                                                        {"-ps", "-c", "2"},
+                                                                                        {"-ps", "-c", "7"},
+                                                                                        {"-ps", "-c", "16"},
+                                                                                        {"-ps", "-c", "31"},
+                                                                                        {"-ps", "-c", "60"},
+                                                                                        {"-ps", "-c", "256"},
+                                                                                        {"-p", "-c", "0"}}) {
       std::string what = std::to_string(size) + " bytes,";
       for (const auto& o : layout) what += " " + o;
       const std::string text = xxd(layout, bytes);
@@ -106,10 +112,11 @@ TEST_F(PlainAgainstXxd, ReadsAnyTextAsXxdDoes) {
 TEST_F(PlainAgainstXxd, ReadsOdAndHexdumpLayouts) {
   const std::string bytes = sampleBytes(700, 3);
   const std::string file = writeScratchFile("plain-sample.bin", bytes);
-  for (const char* command : {"od -An -tx1 -v", "od -An -tx1", "hexdump -ve '1/1 \"%02x \"'",
-                                     "hexdump -ve '16/1 \"%02X \" \"\\n\"'"}) {
+  for (const char* command :
+       {"od -An -tx1 -v", "od -An -tx1", "hexdump -ve '1/1 \"%02x \"'", "hexdump -ve '16/1 \"%02X \" \"\\n\"'"}) {
     const std::string script = scratchDir() + "/plain-dump.txt";
-    if (std::system((std::string(command) + " " + file + " > " + script + " 2>/dev/null").c_str()) != 0) continue;  // no hexdump
+    if (std::system((std::string(command) + " " + file + " > " + script + " 2>/dev/null").c_str()) != 0)
+      continue;  // no hexdump
     const std::string text = readFile(script);
     if (std::string(command) == "od -An -tx1") continue;  // repeated lines folded into "*": not hex at all
     expectSameAsXxd(text, command);
@@ -137,7 +144,8 @@ std::string replaceNames(std::string text) {
       {"AB", writeScratchFile("strict-ab.hex", "41 42\n")},
   };
   for (const auto& [name, path] : names)
-    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += path.size()) text.replace(at, name.size(), path);
+    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += path.size())
+      text.replace(at, name.size(), path);
   return text;
 }
 
@@ -166,27 +174,51 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"StrictGoodUnits", {"-s"}, "41 42\n43\t44\r", "ABCD", "", 0},
         CommandCase{"StrictEmpty", {"-s"}, "", "", "", 0},
         CommandCase{"StrictNoFinalSeparator", {"-s"}, "41 42", "AB", "", 0},
-        CommandCase{"StrictCarriageReturnLineFeed", {"-s"}, "41\r\n42\r\n", "A",
-                    kStdin + "offset 3: unexpected byte 0x0a\n", 65},
+        CommandCase{"StrictCarriageReturnLineFeed",
+                    {"-s"},
+                    "41\r\n42\r\n",
+                    "A",
+                    kStdin + "offset 3: unexpected byte 0x0a\n",
+                    65},
         CommandCase{"StrictDoubleSpace", {"-s"}, "41  42", "A", kStdin + "offset 3: unexpected byte 0x20\n", 65},
         CommandCase{"StrictNoSeparators", {"-s"}, "414243", "A", kStdin + "offset 2: unexpected byte 0x34\n", 65},
         CommandCase{"StrictPrefix", {"-s"}, "41 0x42", "A", kStdin + "offset 4: unexpected byte 0x78\n", 65},
         CommandCase{"StrictSingleDigit", {"-s"}, "41 4\n", "A", kStdin + "offset 4: unexpected byte 0x0a\n", 65},
-        CommandCase{"StrictHalfPairAtTheEnd", {"-s"}, "41 4", "A", kStdin + "offset 3: unpaired digit 0x34 at the end\n",
-                    65},
+        CommandCase{
+            "StrictHalfPairAtTheEnd", {"-s"}, "41 4", "A", kStdin + "offset 3: unpaired digit 0x34 at the end\n", 65},
         CommandCase{"StrictPlainGood", {"-ps"}, "4142 43\n4 4\r\n", "ABCD", "", 0},
         CommandCase{"StrictPlainOther", {"-p", "-s"}, "41:42", "A", kStdin + "offset 2: unexpected byte 0x3a\n", 65},
         CommandCase{"StrictPlainVerticalTab", {"-ps"}, "4\v1", "", kStdin + "offset 1: unexpected byte 0x0b\n", 65},
-        CommandCase{"StrictPlainOddDigit", {"-ps"}, "41 42 4\n", "AB",
-                    kStdin + "offset 6: unpaired digit 0x34 at the end\n", 65},
-        CommandCase{"StrictOffsetWithinTheFile", {"-s", "AB", "BAD", "AB"}, "", "ABCD",
-                    "qvunhex: BAD: offset 7: unexpected byte 0x67\n", 65},
-        CommandCase{"StrictStandardInputByName", {"-s", "AB", "-"}, "4x", "AB", kStdin + "offset 1: unexpected byte 0x78\n",
+        CommandCase{"StrictPlainOddDigit",
+                    {"-ps"},
+                    "41 42 4\n",
+                    "AB",
+                    kStdin + "offset 6: unpaired digit 0x34 at the end\n",
                     65},
-        CommandCase{"StrictFirstFailureCounts", {"-s", "MISSING", "BAD"}, "", "CD",
-                    "qvunhex: MISSING: No such file or directory\nqvunhex: BAD: offset 7: unexpected byte 0x67\n", 2},
-        CommandCase{"StrictUnpairedDigitOfAnEarlierFile", {"-ps", "AB", "HALF", "EMPTY"}, "", "AB",
-                    "qvunhex: HALF: offset 0: unpaired digit 0x34 at the end\n", 65},
+        CommandCase{"StrictOffsetWithinTheFile",
+                    {"-s", "AB", "BAD", "AB"},
+                    "",
+                    "ABCD",
+                    "qvunhex: BAD: offset 7: unexpected byte 0x67\n",
+                    65},
+        CommandCase{"StrictStandardInputByName",
+                    {"-s", "AB", "-"},
+                    "4x",
+                    "AB",
+                    kStdin + "offset 1: unexpected byte 0x78\n",
+                    65},
+        CommandCase{"StrictFirstFailureCounts",
+                    {"-s", "MISSING", "BAD"},
+                    "",
+                    "CD",
+                    "qvunhex: MISSING: No such file or directory\nqvunhex: BAD: offset 7: unexpected byte 0x67\n",
+                    2},
+        CommandCase{"StrictUnpairedDigitOfAnEarlierFile",
+                    {"-ps", "AB", "HALF", "EMPTY"},
+                    "",
+                    "AB",
+                    "qvunhex: HALF: offset 0: unpaired digit 0x34 at the end\n",
+                    65},
         CommandCase{"StrictPairAcrossFiles", {"-s", "HALF", "-"}, "1 42", "AB", "", 0},
         CommandCase{"LenientBadFileDecodes", {"AB", "BAD"}, "", "ABCD\x04\x45", "", 0}),
     CaseName());

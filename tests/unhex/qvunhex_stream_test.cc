@@ -117,18 +117,18 @@ TEST_P(Live, DecodedBytesComeOutWhileTheWriterWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, Live,
-    testing::Values(LiveCase{"OnePair", {}, false, false, "41\n", "A", "42\n", "B"},
-                    LiveCase{"OnePairOfAFile", {"-"}, false, false, "41\n", "A", "42\n", "B"},
-                    LiveCase{"PairWithoutItsSeparator", {}, false, false, "41", "A", " 42\n", "B"},
-                    LiveCase{"ManyPairs", {}, false, false, std::string(3 * 10000, '4'), std::string(10000, '\x44'),
-                             "41\n", "A"},
-                    LiveCase{"PlainOnePair", {"-p"}, false, false, "41", "A", "42\n", "B"},
-                    LiveCase{"PlainAcrossLines", {"-p"}, false, false, "4142\n4", "AB", "3\n", "C"},
-                    LiveCase{"StrictOnePair", {"-s"}, false, false, "41\n", "A", "42\n", "B"},
-                    LiveCase{"StrictPlainOnePair", {"-ps"}, false, false, "41", "A", "42", "B"},
-                    LiveCase{"NonBlockingInput", {}, true, false, "41 ", "A", "42\n", "B"},
-                    LiveCase{"NonBlockingOutput", {}, false, true, "41 ", "A", "42\n", "B"},
-                    LiveCase{"NonBlockingBoth", {}, true, true, "41 ", "A", "42\n", "B"}),
+    testing::Values(
+        LiveCase{"OnePair", {}, false, false, "41\n", "A", "42\n", "B"},
+        LiveCase{"OnePairOfAFile", {"-"}, false, false, "41\n", "A", "42\n", "B"},
+        LiveCase{"PairWithoutItsSeparator", {}, false, false, "41", "A", " 42\n", "B"},
+        LiveCase{"ManyPairs", {}, false, false, std::string(3 * 10000, '4'), std::string(10000, '\x44'), "41\n", "A"},
+        LiveCase{"PlainOnePair", {"-p"}, false, false, "41", "A", "42\n", "B"},
+        LiveCase{"PlainAcrossLines", {"-p"}, false, false, "4142\n4", "AB", "3\n", "C"},
+        LiveCase{"StrictOnePair", {"-s"}, false, false, "41\n", "A", "42\n", "B"},
+        LiveCase{"StrictPlainOnePair", {"-ps"}, false, false, "41", "A", "42", "B"},
+        LiveCase{"NonBlockingInput", {}, true, false, "41 ", "A", "42\n", "B"},
+        LiveCase{"NonBlockingOutput", {}, false, true, "41 ", "A", "42\n", "B"},
+        LiveCase{"NonBlockingBoth", {}, true, true, "41 ", "A", "42\n", "B"}),
     CaseName());
 
 // Output that outgrows the pipe while nobody reads it: the program must wait for room,
