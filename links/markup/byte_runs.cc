@@ -140,10 +140,9 @@ __attribute__((noinline)) const char* runEndNearEnd(const char* p, const char* e
   return Run::plain(p, end);
 }
 
-// Most runs are short, and the exit of a byte loop at a varying length is a mispredicted
-// branch: a run's first 16 bytes take one SSE2 load and one well-predicted branch instead.
-// White space in a tag is mostly one byte or none, so it looks at kPlainFirst bytes plainly
-// first. Only a run that fills the load asks for the CPU's flag and goes on 32 bytes a time.
+// A run's first 16 bytes take one SSE2 load, after kPlainFirst bytes looked at plainly
+// for a class whose runs are mostly shorter. Only a run that fills the load reads the CPU's
+// flag (a load and a test, not an indirect call) and may go on 32 bytes a time.
 template <class Run, int kPlainFirst>
 inline const char* runEnd(const char* p, const char* end) {
   for (int i = 0; i < kPlainFirst; ++i, ++p)
@@ -159,7 +158,9 @@ inline const char* runEnd(const char* p, const char* end) {
 bool cpuHasRunPath(RunPath path) { return path != RunPath::Avx2 || cpuHasAvx2(); }
 
 const char* skipSpaceRun(const char* p, const char* end) { return runEnd<SpaceRun, 2>(p, end); }
-const char* skipNameRun(const char* p, const char* end) { return runEnd<NameRun, 0>(p, end); }
+// Names are mostly one to five bytes. There a byte loop whose exit the CPU predicts beats
+// a wide load whose result the next step must wait for, so the scanner keeps the loop.
+const char* skipNameRun(const char* p, const char* end) { return skipNameRunPlain(p, end); }
 const char* findUnquotedValueEnd(const char* p, const char* end) { return runEnd<UnquotedValueRun, 0>(p, end); }
 
 const char* skipSpaceRunBy(RunPath path, const char* p, const char* end) { return runEndBy<SpaceRun>(path, p, end); }
