@@ -60,6 +60,14 @@ int decodeCharRef(const char** position, const char* sliceEnd);
 // Scans the document and calls reportLinks once per complete tag, in document order.
 void scanMarkup(ExtractContext* context, const char* document, size_t length);
 
+enum ScanOptions : unsigned {
+  SkipRawText = 1,  // the text of script, style, textarea, title and xmp is not searched for tags
+};
+
+// scanMarkup with ScanOptions. A second entry rather than a field of the context: the
+// scanner knows nothing of what a context holds (each program that links it has its own).
+void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions);
+
 // The position right after the first "-->" at or after start, or nullptr if there is none.
 const char* skipComment(const char* start, const char* end);
 

@@ -6,6 +6,7 @@
 #include "markup.h"
 #include "out_of_memory.h"
 #include "position_marks.h"
+#include "raw_text.h"
 #include "skip_declaration.h"
 #include "text_arena_reserved.h"
 
@@ -208,7 +209,7 @@ void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t cou
 // After "<": "!" starts a comment or declaration; "/" an end tag; then a name of name
 // bytes, whitespace, and for a start tag its attributes up to ">". A broken tag backs
 // out (search again after its "<"); a tag the document cuts short ends the scan.
-void scanMarkup(ExtractContext* context, const char* document, size_t length) {
+void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions) {
   if (length == 0) return;
   const char* const end = document + length;
 
@@ -294,10 +295,15 @@ void scanMarkup(ExtractContext* context, const char* document, size_t length) {
     tag.tagEnd = p + 1;
     reportLinks(&tag, context);
     search = p + 1;
+    if ((scanOptions & SkipRawText) && !isEndTag) search = skipRawText(tag.name, search, end);
   }
 
   releaseTextArena(&arena);
   if (array.onHeap) std::free(array.records);
   releaseMarks(&failedNodes);
   releaseMarks(&declarations);
+}
+
+void scanMarkup(ExtractContext* context, const char* document, size_t length) {
+  scanMarkupWithOptions(context, document, length, 0);
 }
