@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "byte_class.h"
+#include "byte_runs.h"
 #include "markup.h"
 #include "out_of_memory.h"
 #include "position_marks.h"
@@ -34,15 +35,9 @@ enum class TagOutcome {
   CutShort,   // the document ended inside the tag; the scan ends
 };
 
-const char* skipSpace(const char* p, const char* end) {
-  while (p < end && hasClass(*p, SpaceByte)) ++p;
-  return p;
-}
+const char* skipSpace(const char* p, const char* end) { return skipSpaceRun(p, end); }
 
-const char* skipName(const char* p, const char* end) {
-  while (p < end && hasClass(*p, NameByte)) ++p;
-  return p;
-}
+const char* skipName(const char* p, const char* end) { return skipNameRun(p, end); }
 
 MarkupAttribute* nextRecord(AttributeArray* array, size_t count) {
   if (count == array->capacity) {
@@ -121,7 +116,7 @@ TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* 
         if (p == end) return TagOutcome::CutShort;
       } else {
         rawValue = p;
-        while (p < end && !hasClass(*p, ValueEndByte)) ++p;
+        p = findUnquotedValueEnd(p, end);
         if (p == rawValue) break;
         if (p == end) return TagOutcome::CutShort;
         rawValueEnd = p;
