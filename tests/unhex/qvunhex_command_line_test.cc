@@ -28,11 +28,22 @@ struct CommandCase {
   int exitCode;
 };
 
-std::string replaceNames(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
-  for (const auto& [name, path] : names)
-    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += path.size())
-      text.replace(at, name.size(), path);
-  return text;
+// In one pass, so that a path put in is never searched again: a scratch directory's random
+// name may hold the letters of a name.
+std::string replaceNames(const std::string& text, const std::vector<std::pair<std::string, std::string>>& names) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    for (const auto& [name, path] : names) {
+      if (text.compare(at, name.size(), name) != 0) continue;
+      out += path;
+      at += name.size();
+      replaced = true;
+      break;
+    }
+    if (!replaced) out += text[at++];
+  }
+  return out;
 }
 
 TEST(QvunhexCommandLine, OptionsFilesMessagesAndExitCodes) {

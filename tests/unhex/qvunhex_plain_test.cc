@@ -135,7 +135,9 @@ struct CommandCase {
 
 inline void PrintTo(const CommandCase& row, std::ostream* os) { *os << row.name; }
 
-std::string replaceNames(std::string text) {
+// In one pass, so that a path put in is never searched again: a scratch directory's random
+// name may hold the letters of a name.
+std::string replaceNames(const std::string& text) {
   static const std::vector<std::pair<std::string, std::string>> names = {
       {"MISSING", scratchDir() + "/no-such-file.hex"},
       {"HALF", writeScratchFile("strict-half.hex", "4")},
@@ -143,10 +145,19 @@ std::string replaceNames(std::string text) {
       {"BAD", writeScratchFile("strict-bad.hex", "43 44 4g 45\n")},
       {"AB", writeScratchFile("strict-ab.hex", "41 42\n")},
   };
-  for (const auto& [name, path] : names)
-    for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += path.size())
-      text.replace(at, name.size(), path);
-  return text;
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    for (const auto& [name, path] : names) {
+      if (text.compare(at, name.size(), name) != 0) continue;
+      out += path;
+      at += name.size();
+      replaced = true;
+      break;
+    }
+    if (!replaced) out += text[at++];
+  }
+  return out;
 }
 
 class Modes : public testing::TestWithParam<CommandCase> {};
