@@ -31,11 +31,20 @@ std::ostream& operator<<(std::ostream& out, const RecordedTag& t);
 // Bytes shown as C escapes, so failures name NUL, control and high bytes exactly.
 std::string escapeBytes(const std::string& bytes);
 
-// Copies one handed-over tag, checking the arena and position invariants on the way.
-void recordTag(const MarkupTag* tag, const char* document, size_t documentLength, std::vector<RecordedTag>* out);
+// Copies one handed-over tag, checking the arena and position invariants on the way; the
+// window holds the document's bytes from windowOffset on.
+void recordTag(const MarkupTag* tag, const char* window, size_t windowOffset, size_t documentLength,
+               std::vector<RecordedTag>* out);
 
 // Runs the production scanner over an exact-size copy of the document.
 std::vector<RecordedTag> scan(const std::string& document);
+
+// Runs the production scanner as a stream: the window ends at each of windowEnds in turn
+// (increasing offsets; the document's end closes the list), and keeps only what the scan asks for.
+std::vector<RecordedTag> scanInWindows(const std::string& document, const std::vector<size_t>& windowEnds);
+
+// The same with the window growing by blockSize bytes at a time.
+std::vector<RecordedTag> scanInBlocks(const std::string& document, size_t blockSize);
 
 // The reference scan of fuzz/reference_markup.h, cut down to what the production scanner is
 // compared on, so that the fuzz checks and these tests hold the scanner to one reading of the rules.

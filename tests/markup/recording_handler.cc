@@ -9,8 +9,9 @@
 
 struct ExtractContext {
   std::vector<RecordedTag>* tags;
-  const char* document;
-  size_t length;
+  const char* window;   // where the document's byte at windowOffset lies
+  size_t windowOffset;
+  size_t length;        // the whole document's
 };
 
 bool operator==(const RecordedAttribute& a, const RecordedAttribute& b) {
@@ -56,12 +57,16 @@ std::ostream& operator<<(std::ostream& out, const RecordedTag& t) {
   return out << '>';
 }
 
-void recordTag(const MarkupTag* tag, const char* document, size_t documentLength, std::vector<RecordedTag>* out) {
+void recordTag(const MarkupTag* tag, const char* window, size_t windowOffset, size_t documentLength,
+               std::vector<RecordedTag>* out) {
+  // Offsets from the document's first byte, which the window may have dropped.
+  auto offsetOf = [window, windowOffset](const char* p) { return windowOffset + static_cast<size_t>(p - window); };
+  EXPECT_GE(tag->tagStart, window);
   RecordedTag r;
   r.name = tag->name;
   r.isEndTag = tag->isEndTag;
-  r.tagStart = static_cast<size_t>(tag->tagStart - document);
-  r.tagEnd = static_cast<size_t>(tag->tagEnd - document);
+  r.tagStart = offsetOf(tag->tagStart);
+  r.tagEnd = offsetOf(tag->tagEnd);
   EXPECT_TRUE(tag->isEndTag == 0 || tag->isEndTag == 1);
   EXPECT_LT(r.tagStart, r.tagEnd);
   EXPECT_LE(r.tagEnd, documentLength);
@@ -85,7 +90,7 @@ void recordTag(const MarkupTag* tag, const char* document, size_t documentLength
     RecordedAttribute ra;
     ra.name = a.name;
     ra.value = a.value;
-    ra.rawValue = static_cast<size_t>(a.rawValue - document);
+    ra.rawValue = offsetOf(a.rawValue);
     ra.rawValueLength = a.rawValueLength;
     EXPECT_GT(ra.rawValue, r.tagStart);
     EXPECT_GE(a.rawValueLength, 1);
@@ -102,7 +107,7 @@ void recordTag(const MarkupTag* tag, const char* document, size_t documentLength
 }
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
-  recordTag(tag, context->document, context->length, context->tags);
+  recordTag(tag, context->window, context->windowOffset, context->length, context->tags);
 }
 
 std::vector<RecordedTag> scan(const std::string& document) {
@@ -110,9 +115,48 @@ std::vector<RecordedTag> scan(const std::string& document) {
   // An exact-size heap copy: a read past the end is a read past the block.
   std::unique_ptr<char[]> copy(new char[document.size()]);
   std::memcpy(copy.get(), document.data(), document.size());
-  ExtractContext context{&tags, copy.get(), document.size()};
+  ExtractContext context{&tags, copy.get(), 0, document.size()};
   scanMarkup(&context, copy.get(), document.size());
   return tags;
+}
+
+std::vector<RecordedTag> scanInWindows(const std::string& document, const std::vector<size_t>& windowEnds) {
+  std::vector<RecordedTag> tags;
+  // Each window an exact-size heap copy of the bytes kept and the bytes come since: a read
+  // of a dropped byte or past the window's end is a read outside the block.
+  auto windowOf = [&document](size_t from, size_t to) {
+    std::unique_ptr<char[]> window(new char[to - from]);
+    if (to > from) std::memcpy(window.get(), document.data() + from, to - from);
+    return window;
+  };
+  size_t end = windowEnds.empty() ? document.size() : std::min(windowEnds[0], document.size());
+  std::unique_ptr<char[]> window = windowOf(0, end);
+  ExtractContext context{&tags, window.get(), 0, document.size()};
+  MarkupScan markupScan;
+  beginMarkupScan(&markupScan, window.get());
+  for (size_t i = 1;; ++i) {
+    const bool final = end == document.size();
+    const char* keep = scanWindow(&markupScan, &context, window.get() + (end - context.windowOffset), final);
+    if (final) break;
+    const size_t keepOffset = context.windowOffset + static_cast<size_t>(keep - window.get());
+    EXPECT_LE(keepOffset, end);
+    const size_t next = i < windowEnds.size() ? std::max(end, std::min(windowEnds[i], document.size())) : document.size();
+    std::unique_ptr<char[]> moved = windowOf(keepOffset, next);
+    moveMarkupScan(&markupScan, keep, moved.get());
+    window = std::move(moved);
+    context.window = window.get();
+    context.windowOffset = keepOffset;
+    end = next;
+  }
+  endMarkupScan(&markupScan);
+  return tags;
+}
+
+std::vector<RecordedTag> scanInBlocks(const std::string& document, size_t blockSize) {
+  std::vector<size_t> ends;
+  for (size_t end = blockSize; end < document.size(); end += blockSize) ends.push_back(end);
+  ends.push_back(document.size());
+  return scanInWindows(document, ends);
 }
 
 std::vector<RecordedTag> referenceScan(const std::string& document) {
