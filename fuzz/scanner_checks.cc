@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -6,10 +8,11 @@
 #include "markup/markup.h"
 #include "reference_markup.h"
 
-// In place of qvlinks' context: the document, to hold every position against, and the tags seen.
+// In place of qvlinks' context: the window, to hold every position against, and the tags seen.
 struct ExtractContext {
-  const char* document;
-  size_t length;
+  const char* document;  // where the document's byte at `offset` lies: the window
+  size_t offset;
+  size_t length;         // the bytes from `offset` that the window holds
   std::vector<ReferenceTag>* seen;
 };
 
@@ -62,8 +65,9 @@ void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   FUZZ_CHECK(isLoweredCopy(tag->name, written, nameLength));
   FUZZ_CHECK(!isNameByte(static_cast<unsigned char>(written[nameLength])));
 
-  ReferenceTag seen{tag->name, tag->isEndTag != 0, static_cast<size_t>(tag->tagStart - document),
-                    static_cast<size_t>(tag->tagEnd - document), {}};
+  const size_t offset = context->offset;
+  ReferenceTag seen{tag->name, tag->isEndTag != 0, offset + static_cast<size_t>(tag->tagStart - document),
+                    offset + static_cast<size_t>(tag->tagEnd - document), {}};
   // Walks the tag as written: each attribute follows the previous one after nothing but whitespace.
   const char* at = written + nameLength;
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
@@ -92,8 +96,8 @@ void reportLinks(const MarkupTag* tag, ExtractContext* context) {
       }
     }
     at = a.rawValue + a.rawValueLength;
-    seen.attributes.push_back(ReferenceAttribute{a.name, a.value, static_cast<size_t>(a.rawName - document),
-                                                 a.rawNameLength, static_cast<size_t>(a.rawValue - document),
+    seen.attributes.push_back(ReferenceAttribute{a.name, a.value, offset + static_cast<size_t>(a.rawName - document),
+                                                 a.rawNameLength, offset + static_cast<size_t>(a.rawValue - document),
                                                  static_cast<size_t>(a.rawValueLength)});
   }
   at = skipSpace(at, close);
@@ -102,11 +106,62 @@ void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   context->seen->push_back(std::move(seen));
 }
 
+namespace {
+
+// The scan fed through a window that ends at each of `ends` in turn and keeps only what the
+// scan asks for, each window an exact-size copy so that a read of a dropped byte shows.
+std::vector<ReferenceTag> scanInWindows(const char* document, size_t size, const std::vector<size_t>& ends) {
+  std::vector<ReferenceTag> seen;
+  size_t from = 0;
+  size_t end = ends.empty() ? size : ends[0];
+  std::vector<char> window(document, document + end);
+  ExtractContext context{window.data(), 0, end, &seen};
+  MarkupScan scan;
+  beginMarkupScan(&scan, window.data());
+  for (size_t i = 1;; ++i) {
+    const bool final = end == size;
+    const char* keep = scanWindow(&scan, &context, window.data() + (end - from), final);
+    if (final) break;
+    const size_t keepOffset = from + static_cast<size_t>(keep - window.data());
+    FUZZ_CHECK(keepOffset <= end);
+    const size_t next = i < ends.size() ? ends[i] : size;
+    std::vector<char> moved(document + keepOffset, document + next);
+    moveMarkupScan(&scan, keep, moved.data());
+    window.swap(moved);
+    from = keepOffset;
+    end = next;
+    context = ExtractContext{window.data(), from, end - from, &seen};
+  }
+  endMarkupScan(&scan);
+  return seen;
+}
+
+bool sameTags(const std::vector<ReferenceTag>& seen, const std::vector<ReferenceTag>& expected) {
+  if (seen.size() != expected.size()) return false;
+  for (size_t t = 0; t < seen.size(); ++t) {
+    const ReferenceTag& s = seen[t];
+    const ReferenceTag& e = expected[t];
+    if (s.name != e.name || s.isEndTag != e.isEndTag || s.tagStart != e.tagStart || s.tagEnd != e.tagEnd) return false;
+    if (s.attributes.size() != e.attributes.size()) return false;
+    for (size_t i = 0; i < s.attributes.size(); ++i) {
+      const ReferenceAttribute& sa = s.attributes[i];
+      const ReferenceAttribute& ea = e.attributes[i];
+      if (sa.name != ea.name || sa.value != ea.value || sa.rawValue != ea.rawValue ||
+          sa.rawValueLength != ea.rawValueLength) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void checkScanner(const uint8_t* data, size_t size) {
   const char* const document = reinterpret_cast<const char*>(data);
   const std::string before(document, size);
   std::vector<ReferenceTag> seen;
-  ExtractContext context{document, size, &seen};
+  ExtractContext context{document, 0, size, &seen};
   scanMarkup(&context, document, size);
   FUZZ_CHECK(before.compare(0, size, document, size) == 0);
 
@@ -126,5 +181,25 @@ void checkScanner(const uint8_t* data, size_t size) {
       FUZZ_CHECK(sa.value == ea.value.substr(0, ea.value.find('\0')));
       FUZZ_CHECK(sa.rawValue == ea.rawValue && sa.rawValueLength == ea.rawValueLength);
     }
+  }
+
+  // The same input streamed: window ends drawn from its own bytes, so each input has its cuts.
+  uint64_t state = 0x9e3779b97f4a7c15u ^ size;
+  for (size_t i = 0; i < size && i < 64; ++i) state = (state ^ data[i]) * 0x100000001b3u;
+  for (int round = 0; round < 3 && size > 0; ++round) {
+    std::vector<size_t> ends;
+    const size_t cuts = 1 + (state >> 60) % 6;
+    for (size_t c = 0; c < cuts; ++c) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      ends.push_back(static_cast<size_t>((state >> 33) % (size + 1)));
+    }
+    std::sort(ends.begin(), ends.end());
+    FUZZ_CHECK(sameTags(scanInWindows(document, size, ends), seen));
+  }
+  // And one byte at a time, the shortest windows there are.
+  if (size <= 512) {
+    std::vector<size_t> ends;
+    for (size_t e = 1; e < size; ++e) ends.push_back(e);
+    FUZZ_CHECK(sameTags(scanInWindows(document, size, ends), seen));
   }
 }

@@ -75,7 +75,9 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     // A construct the window cut is read again from its start: read until the bytes
     // pending have at least doubled, so that a long one costs a bounded number of readings.
     size_t want = std::max(kBlock, window.length);
-    if (sized) want = std::min(want, (size > readSoFar ? size - readSoFar : 0) + 1);
+    // The rest of a file of known size and one byte more, so that the read which finds its end needs no room of its own.
+    const size_t rest = size > readSoFar ? size - readSoFar : 0;
+    if (sized && want >= rest) want = rest + 1;
     reserveWindow(&window, window.length + want, &scan, begun);
     if (!begun) {
       beginMarkupScan(&scan, window.bytes);

@@ -72,6 +72,14 @@ const HostileDocument kDocuments[] = {
     {"BacksOutLateManyTimes",
      {{"<a", 1}, {" <b", kCrafted}, {" x='v'=", 1}, {"<a href=ok>", 1}}, {{"ok\n", 1}}, 3},
     {"BacksOutAtLastByteManyTimes", {{"<a ", kCrafted}, {"\x01<a href=ok>", 1}}, {{"ok\n", 1}}, 3},
+    // One tag open to the last byte with ten million attributes: the window holds the whole
+    // document, but the attributes of a tag that never completes cost no records.
+    {"OpenTagOfTenMillionAttributes", {{"<a b ", 5000000}, {"\x01<a href=ok>", 1}}, {{"ok\n", 1}}, 1.5},
+    // An ordinary page, long: read through the window, it takes no memory by its length.
+    {"LongOrdinaryPage",
+     {{"<p class=c><a href=\"/x?a=1&amp;b=2\">t</a><img src=i.png alt=''></p>\n", 1000000}},
+     {{"/x?a=1&b=2\ni.png\n", 1000000}},
+     0},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
