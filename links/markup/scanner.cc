@@ -44,12 +44,14 @@ struct TagReading {
   size_t count;             // attributes read
   size_t copyBytes;         // what their copies take: raw name and value lengths plus two NULs each
   bool markStarts;          // backing out with more attributes than records: mark each start on the way
+                            // (recordLimit is 0 then)
 };
 
 // Reads a start tag's attributes from *cursor, the first byte after the name's whitespace,
 // recording raw positions only; copies are made once the tag is complete. A reading that
 // backs out marks each attribute start it passed in memory->failedStarts.
-TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag, ScanMemory* memory) {
+// Inline: it is the scan's inner loop, and the second reading's call would keep it apart.
+[[gnu::always_inline]] inline TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag, ScanMemory* memory) {
   PositionMarks* const failed = &memory->failedStarts;
   const char* p = *cursor;
   const char* attributeStart;
@@ -58,7 +60,6 @@ TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag,
     if (p == end) return TagOutcome::CutShort;
     attributeStart = p;
     if (hasMark(failed, attributeStart, 0)) break;
-    if (tag->markStarts) setMark(failed, attributeStart, 0, tag->tagStart);
     if (*p == '/') {
       p = skipSpace(p + 1, end);
       if (p == end) return TagOutcome::CutShort;
@@ -116,12 +117,14 @@ TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag,
     }
     const size_t nameLength = static_cast<size_t>(nameEnd - attributeStart);
     if (tag->count < tag->recordLimit) {
-      if (tag->count == tag->records->capacity) reserveAttributes(tag->records, tag->count + 1);
+      reserveAttributes(tag->records, tag->count + 1);
       MarkupAttribute* record = &tag->records->records[tag->count];
       record->rawName = attributeStart;
       record->rawNameLength = nameLength;
       record->rawValue = rawValue;
       record->rawValueLength = rawValueEnd - rawValue;
+    } else if (tag->markStarts) {
+      setMark(failed, attributeStart, 0, tag->tagStart);
     }
     tag->copyBytes += nameLength + static_cast<size_t>(rawValueEnd - rawValue) + 2;
     ++tag->count;
@@ -136,20 +139,16 @@ TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag,
   return TagOutcome::BackOut;
 }
 
-// readAttributes, and for a tag with more attributes than records, its second reading:
-// to record them all when it is complete, or to mark their starts when it backs out.
-TagOutcome readStartTag(const char** cursor, const char* end, TagReading* tag, ScanMemory* memory) {
-  const char* const attributesStart = *cursor;
-  const TagOutcome outcome = readAttributes(cursor, end, tag, memory);
-  if (tag->count <= tag->recordLimit || (outcome != TagOutcome::Complete && outcome != TagOutcome::BackOut)) {
-    return outcome;
-  }
-  // Read again: the first reading set no mark when complete, and none before its last when backing out.
+// For a tag with more attributes than records, after its first reading: the second, to
+// record them all when it is complete, or to mark their starts when it backs out.
+[[gnu::noinline]] TagOutcome readAgain(TagOutcome first, const char** cursor, const char* attributesStart,
+                                       const char* end, TagReading* tag, ScanMemory* memory) {
+  if (first != TagOutcome::Complete && first != TagOutcome::BackOut) return first;
   const size_t count = tag->count;
   *cursor = attributesStart;
   tag->count = 0;
   tag->copyBytes = 0;
-  if (outcome == TagOutcome::Complete) {
+  if (first == TagOutcome::Complete) {
     tag->recordLimit = count;
   } else {
     tag->recordLimit = 0;
@@ -282,7 +281,14 @@ const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* en
       }
     } else {
       forgetMarksBefore(&memory->failedStarts, lt);
-      const TagOutcome outcome = readStartTag(&p, end, &reading, memory);
+      const char* const attributesStart = p;
+      TagOutcome outcome = readAttributes(&p, end, &reading, memory);
+      if (reading.count > reading.recordLimit) {
+        // A copy, so that the common path's reading never has its address taken and stays in registers.
+        TagReading again = reading;
+        outcome = readAgain(outcome, &p, attributesStart, end, &again, memory);
+        reading = again;
+      }
       if (outcome == TagOutcome::CutShort) break;
       if (outcome == TagOutcome::BackOut) {
         search = lt + 1;

@@ -67,8 +67,7 @@ size_t storeSlice(char* out, const char* sliceStart, const char* sliceEnd, unsig
 
 }  // namespace
 
-void reserveText(TextArena* arena, size_t needed) {
-  if (arena->capacity >= needed) return;
+void growText(TextArena* arena, size_t needed) {
   size_t capacity = arena->capacity;
   while (capacity < needed) {
     if (capacity > SIZE_MAX / 2) exitOutOfMemory();
@@ -115,8 +114,7 @@ void initAttributeArray(AttributeArray* array, MarkupAttribute* ownerBlock, size
   *array = AttributeArray{ownerBlock, ownerBlockSize, 0};
 }
 
-void reserveAttributes(AttributeArray* array, size_t needed) {
-  if (array->capacity >= needed) return;
+void growAttributes(AttributeArray* array, size_t needed) {
   size_t capacity = array->capacity;
   while (capacity < needed) {
     if (capacity > SIZE_MAX / 2 / sizeof(MarkupAttribute)) exitOutOfMemory();

@@ -30,7 +30,10 @@ void appendText(TextArena* arena, const char* sliceStart, const char* sliceEnd, 
 
 // Makes room for `needed` bytes from data on, doubling the capacity as often as it
 // takes. After it offsets stay valid; data may have moved.
-void reserveText(TextArena* arena, size_t needed);
+void growText(TextArena* arena, size_t needed);
+inline void reserveText(TextArena* arena, size_t needed) {
+  if (arena->capacity < needed) growText(arena, needed);
+}
 
 // Frees heap storage, if any. The arena must be initialised again before reuse.
 void releaseTextArena(TextArena* arena);
@@ -80,6 +83,9 @@ struct AttributeArray {
 void initAttributeArray(AttributeArray* array, MarkupAttribute* ownerBlock, size_t ownerBlockSize);
 
 // Makes room for `needed` records, keeping those there are.
-void reserveAttributes(AttributeArray* array, size_t needed);
+void growAttributes(AttributeArray* array, size_t needed);
+inline void reserveAttributes(AttributeArray* array, size_t needed) {
+  if (array->capacity < needed) growAttributes(array, needed);
+}
 
 void releaseAttributeArray(AttributeArray* array);
