@@ -14,7 +14,7 @@ struct ExtractContext {
 apr_table_t* makeLinkTable(apr_pool_t* pool);
 
 // False only for a name that no row of the link table can match: most tags of a page
-// are settled by one table load instead of a lookup (3% fewer instructions on a corpus).
+// are settled by one table load instead of a lookup.
 bool mayBeLinkTag(const char* name);
 
 // 1 if `name` occurs anywhere in `list`, ASCII letters compared ignoring case: a
