@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "measured_run.h"
 #include "memory_bound.h"
 #include "reference_links.h"
 #include "reference_markup.h"
 #include "run_program.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -85,7 +85,11 @@ const HostileDocument kDocuments[] = {
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
 
 uint64_t baselineBytes() {
-  static const uint64_t bytes = static_cast<uint64_t>(runMeasured({QVLINKS, "-V"}).maxRssKilobytes) * 1024;
+  static const uint64_t bytes = [] {
+    ProgramInput input;
+    input.digestOutput = true;
+    return static_cast<uint64_t>(runProgram({QV_QVLINKS_PATH, "-V"}, input).maxRssKilobytes) * 1024;
+  }();
   return bytes;
 }
 
@@ -93,17 +97,18 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
   const HostileDocument& doc = GetParam();
   const std::string path = scratchDir() + "/" + doc.name + ".html";
   writePieces(path, doc.document);
-  MeasuredInput input;
+  ProgramInput input;
+  input.digestOutput = true;
   input.stdinPath = "/dev/null";
   const uint64_t baseline = baselineBytes();
-  const MeasuredRun run = runMeasured({QVLINKS, path}, input);
+  const ProgramRun run = runProgram({QV_QVLINKS_PATH, path}, input);
   unlink(path.c_str());
 
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
   EXPECT_EQ(run.err, "");
   const StreamDigest want = digestOf(doc.expected);
-  EXPECT_EQ(run.out.size, want.size);
-  EXPECT_TRUE(run.out == want) << "output begins: " << run.outHead.substr(0, 200);
+  EXPECT_EQ(run.outDigest.size, want.size);
+  EXPECT_TRUE(run.outDigest == want) << "output begins: " << run.outHead.substr(0, 200);
   const uint64_t size = sizeOf(doc.document);
   RecordProperty("maxRssKilobytes", static_cast<int>(run.maxRssKilobytes));
   RecordProperty("inputBytes", std::to_string(size));
@@ -119,16 +124,17 @@ INSTANTIATE_TEST_SUITE_P(Documents, HostileLinks, ::testing::ValuesIn(kDocuments
 
 // A program file as the document: whatever tags its bytes happen to form.
 TEST(HostileLinksBinary, AnExecutableGivesTheLinesItsBytesMake) {
-  const std::string binary = readFile(QVLINKS);
+  const std::string binary = readFile(QV_QVLINKS_PATH);
   ASSERT_GT(binary.size(), 10000u);
-  MeasuredInput input;
+  ProgramInput input;
+  input.digestOutput = true;
   input.stdinPath = "/dev/null";
-  const MeasuredRun run = runMeasured({QVLINKS, "-G", "http://h/", QVLINKS}, input);
+  const ProgramRun run = runProgram({QV_QVLINKS_PATH, "-G", "http://h/", QV_QVLINKS_PATH}, input);
   const std::string want = referenceLinks(referenceScan(binary.data(), binary.size()), "http://h/");
   ASSERT_LT(want.size(), kOutHead);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.outHead, want);
+  EXPECT_TRUE(sameBytes(run.outHead, want));
 }
 
 }  // namespace

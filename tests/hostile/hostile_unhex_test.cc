@@ -5,7 +5,6 @@
 #include <apr_strings.h>
 #include <gtest/gtest.h>
 
-#include "measured_run.h"
 #include "memory_bound.h"
 #include "run_program.h"
 
@@ -59,13 +58,14 @@ class HostileUnhex : public ::testing::TestWithParam<HostileStream> {};
 
 TEST_P(HostileUnhex, DecodesWhatTheRulesGive) {
   const HostileStream& stream = GetParam();
-  MeasuredInput input;
-  input.stdinPieces = stream.input;
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  ProgramInput input;
+  input.digestOutput = true;
+  input.stdinRepeated = stream.input;
+  const ProgramRun run = runProgram({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out.size, sizeOf(stream.expected));
-  EXPECT_TRUE(run.out == digestOf(stream.expected));
+  EXPECT_EQ(run.outDigest.size, sizeOf(stream.expected));
+  EXPECT_TRUE(run.outDigest == digestOf(stream.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, HostileUnhex, ::testing::ValuesIn(kStreams),
@@ -73,26 +73,29 @@ INSTANTIATE_TEST_SUITE_P(Streams, HostileUnhex, ::testing::ValuesIn(kStreams),
 
 TEST(HostileUnhexNoise, RandomBytesDecodeByTheRules) {
   const std::string block = noise(3 << 20);  // whole units, so each repetition decodes alike
-  MeasuredInput input;
-  input.stdinPieces = {{block, 4}, {"7", 1}};
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  ProgramInput input;
+  input.digestOutput = true;
+  input.stdinRepeated = {{block, 4}, {"7", 1}};
+  const ProgramRun run = runProgram({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out == digestOf({{unhexOf(block), 4}, {"\x07", 1}}));
+  EXPECT_TRUE(run.outDigest == digestOf({{unhexOf(block), 4}, {"\x07", 1}}));
 }
 
 // Hundreds of megabytes through a pipe: the memory of the run must not grow with them.
 TEST(HostileUnhexStreamed, MemoryStaysFlatOnAPipe) {
   const uint64_t units = 100 * 1000 * 1000;
-  MeasuredInput small;
-  small.stdinPieces = {{"4f ", 1000}};
-  const MeasuredRun baseline = runMeasured({QVUNHEX}, small);
-  MeasuredInput input;
-  input.stdinPieces = {{"4f ", units}};
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  ProgramInput small;
+  small.digestOutput = true;
+  small.stdinRepeated = {{"4f ", 1000}};
+  const ProgramRun baseline = runProgram({QV_QVUNHEX_PATH}, small);
+  ProgramInput input;
+  input.digestOutput = true;
+  input.stdinRepeated = {{"4f ", units}};
+  const ProgramRun run = runProgram({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out == digestOf({{"O", units}})) << run.out.size << " bytes out";
+  EXPECT_TRUE(run.outDigest == digestOf({{"O", units}})) << run.outDigest.size << " bytes out";
   RecordProperty("maxRssKilobytes", static_cast<int>(run.maxRssKilobytes));
   RecordProperty("baselineKilobytes", static_cast<int>(baseline.maxRssKilobytes));
   if (kMemoryIsMeasured) {
@@ -101,14 +104,15 @@ TEST(HostileUnhexStreamed, MemoryStaysFlatOnAPipe) {
 }
 
 TEST(HostileUnhexBinary, AnExecutableDecodesByTheRules) {
-  MeasuredInput input;
-  input.stdinPath = QVUNHEX;
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  ProgramInput input;
+  input.digestOutput = true;
+  input.stdinPath = QV_QVUNHEX_PATH;
+  const ProgramRun run = runProgram({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.exitCode, 0);
   StreamDigest want;
-  const std::string expected = unhexOf(readFile(QVUNHEX));
+  const std::string expected = unhexOf(readFile(QV_QVUNHEX_PATH));
   addToDigest(want, expected.data(), expected.size());
-  EXPECT_TRUE(run.out == want);
+  EXPECT_TRUE(run.outDigest == want);
 }
 
 struct FailingOutput {
@@ -134,11 +138,12 @@ class FailingStdout : public ::testing::TestWithParam<FailingOutput> {};
 
 TEST_P(FailingStdout, ReportsTheFailedWrite) {
   const FailingOutput& c = GetParam();
-  MeasuredInput input;
-  input.stdinPieces = c.input;
+  ProgramInput input;
+  input.digestOutput = true;
+  input.stdinRepeated = c.input;
   input.stdoutPath = c.stdoutPath;
   input.stdoutClosed = c.stdoutPath.empty();
-  const MeasuredRun run = runMeasured({QVUNHEX}, input);
+  const ProgramRun run = runProgram({QV_QVUNHEX_PATH}, input);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.exitCode, c.exitCode);

@@ -30,7 +30,7 @@ std::string fill(size_t n) {
 void expectSameLinks(const std::string& name, const std::string& document) {
   const std::string want = referenceLinks(referenceScan(document.data(), document.size()), nullptr);
   const std::string path = writeScratchFile(name + ".html", document);
-  const ProgramRun fromFile = runProgram({QVLINKS, path});
+  const ProgramRun fromFile = runProgram({QV_QVLINKS_PATH, path});
   EXPECT_EQ(fromFile.exitCode, 0) << name;
   EXPECT_EQ(fromFile.err, "") << name;
   EXPECT_TRUE(fromFile.out == want) << name << " from a file: " << fromFile.out.size() << " bytes, want "
@@ -38,7 +38,7 @@ void expectSameLinks(const std::string& name, const std::string& document) {
   // Through a pipe, in pieces that are no divisor of the block.
   ProgramInput piped;
   for (size_t at = 0; at < document.size(); at += 65521) piped.stdinPieces.push_back(document.substr(at, 65521));
-  const ProgramRun fromPipe = runProgram({QVLINKS, "/dev/stdin"}, piped);
+  const ProgramRun fromPipe = runProgram({QV_QVLINKS_PATH, "/dev/stdin"}, piped);
   EXPECT_EQ(fromPipe.exitCode, 0) << name;
   EXPECT_TRUE(fromPipe.out == want) << name << " from a pipe: " << fromPipe.out.size() << " bytes, want "
                                     << want.size();

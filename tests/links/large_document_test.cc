@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string kQvlinks = QVLINKS_PATH;
+const std::string kQvlinks = QV_QVLINKS_PATH;
 
 uint64_t availableMemory() {
   std::ifstream meminfo("/proc/meminfo");
@@ -38,11 +39,22 @@ std::string sparseFile(const std::string& name, uint64_t size, const std::vector
   return path;
 }
 
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+
+// A green run must say what it did not check: the skip names it, and the memory it lacked.
+std::string notChecked(const char* what, uint64_t neededGiB, uint64_t available) {
+  char freeGiB[32];
+  std::snprintf(freeGiB, sizeof freeGiB, "%.1f", static_cast<double>(available) / static_cast<double>(kGiB));
+  return std::string("not checked: ") + what + "; it needs " + std::to_string(neededGiB) + " GiB of free memory, " +
+         freeGiB + " GiB are free";
+}
+
 constexpr uint64_t k4GiB = uint64_t{1} << 32;
 constexpr uint64_t k2GiB = uint64_t{1} << 31;
 
 TEST(LargeDocument, LinksPastFourGibibytes) {
-  if (availableMemory() < 10 * (uint64_t{1} << 30)) GTEST_SKIP() << "needs 10 GiB of free memory";
+  const uint64_t available = availableMemory();
+  if (available < 10 * kGiB) GTEST_SKIP() << notChecked("links at and past the 4 GiB mark", 10, available);
   const std::string path = sparseFile("4g.html", k4GiB + 64,
                                       {{0, "<a href=near>"}, {k4GiB - 4, "<a href=edge>"}, {k4GiB + 32, "<a href=far>"}});
   const ProgramRun run = runProgram({kQvlinks, path});
@@ -52,7 +64,8 @@ TEST(LargeDocument, LinksPastFourGibibytes) {
 }
 
 TEST(LargeDocument, ValueOverTwoGibibytes) {
-  if (availableMemory() < 16 * (uint64_t{1} << 30)) GTEST_SKIP() << "needs 16 GiB of free memory";
+  const uint64_t available = availableMemory();
+  if (available < 16 * kGiB) GTEST_SKIP() << notChecked("a value longer than 2 GiB", 16, available);
   // The value is "x" and then 2 GiB of NUL bytes: it prints as "x", and the tag after it still counts.
   const uint64_t close = k2GiB + 100;
   const std::string path = sparseFile("2g-value.html", close + 32, {{0, "<a href='x"}, {close, "'><a href=after>"}});

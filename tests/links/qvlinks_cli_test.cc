@@ -1,19 +1,17 @@
 // qvlinks run as users run it: arguments, files, pipes, exit codes, messages.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "run_program.h"
+#include "same_bytes.h"
 
 namespace {
 
-const std::string kQvlinks = QVLINKS_PATH;
+const std::string kQvlinks = QV_QVLINKS_PATH;
 
 const std::string kUsage =
     "\nUsage: " + kQvlinks +
@@ -165,24 +163,17 @@ TEST(QvlinksInput, PipesAndFifosAreReadToTheEnd) {
   piped.stdinPieces = {page.substr(0, 1000), page.substr(1000)};
   piped.pauseMilliseconds = 100;
   const ProgramRun fromStdin = runProgram(withProgram({"-G", "http://h", "/dev/stdin"}), piped);
-  EXPECT_EQ(fromStdin.out, expected);
+  EXPECT_TRUE(sameBytes(fromStdin.out, expected));
   EXPECT_EQ(fromStdin.exitCode, 0);
 
-  const std::string fifo = scratchDir() + "/page.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    size_t done = 0;
-    while (fd >= 0 && done < page.size()) {
-      const ssize_t n = write(fd, page.data() + done, std::min<size_t>(4096, page.size() - done));
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (fd >= 0) close(fd);
-  });
-  const ProgramRun fromFifo = runProgram(withProgram({"-G", "http://h", fifo}));
-  writer.join();
-  EXPECT_EQ(fromFifo.out, expected);
+  // The runner writes the FIFO once qvlinks opens it, and gives up if qvlinks ends first.
+  ProgramInput fed;
+  fed.fifoPath = scratchDir() + "/page.fifo";
+  fed.fifoData = page;
+  ASSERT_EQ(mkfifo(fed.fifoPath.c_str(), 0600), 0);
+  const ProgramRun fromFifo = runProgram(withProgram({"-G", "http://h", fed.fifoPath}), fed);
+  EXPECT_TRUE(fromFifo.fifoOpened) << "qvlinks ended without opening the FIFO";
+  EXPECT_TRUE(sameBytes(fromFifo.out, expected));
   EXPECT_EQ(fromFifo.exitCode, 0);
 }
 

@@ -3,26 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "escape_bytes.h"
 #include "markup/markup.h"
-#include "recorded_tag.h"
+#include "stored_text.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// Appends buffer[0, sliceLength) with `options` into a fresh arena; returns every stored byte.
-// The bytes past the slice are there to be ignored: none of them may change the result.
-std::string stored(const std::string& buffer, size_t sliceLength, unsigned options) {
-  char block[256];
-  TextArena arena;
-  initTextArena(&arena, block, sizeof block);
-  appendText(&arena, buffer.data(), buffer.data() + sliceLength, options);
-  EXPECT_GE(arena.length, 1u);
-  EXPECT_EQ(arena.data[arena.length - 1], '\0');
-  std::string bytes(arena.data, arena.length - 1);
-  releaseTextArena(&arena);
-  return bytes;
-}
 
 struct DecodeCase {
   std::string slice;
@@ -178,33 +165,6 @@ TEST(DecodeCharRef, ResultAndPosition) {
     EXPECT_EQ(decodeCharRef(&position, c.slice.data() + c.slice.size()), c.result);
     EXPECT_EQ(static_cast<size_t>(position - c.slice.data()), c.advance);
   }
-}
-
-struct LowercaseCase {
-  std::string slice;
-  std::string expected;
-};
-
-TEST(Lowercase, SliceToStoredString) {
-  const LowercaseCase cases[] = {
-      {"HREF", "href"},
-      {"MiXeD-Case_09", "mixed-case_09"},
-      {"@[`{AZaz", "@[`{azaz"},
-      {"\xc0\xc9\xff\x80", "\xc0\xc9\xff\x80"},
-      {"&AMP;", "&amp;"},  // no decoding with Lowercase alone
-      {"", ""},
-      // Lowering stops at the first NUL; the bytes after it are stored as written.
-      {"AB\0CD"s, "ab\0CD"s},
-  };
-  for (const LowercaseCase& c : cases) {
-    SCOPED_TRACE("slice \"" + escapeBytes(c.slice) + "\"");
-    EXPECT_EQ(escapeBytes(stored(c.slice, c.slice.size(), Lowercase)), escapeBytes(c.expected));
-  }
-}
-
-TEST(NoOptions, BytesAreCopiedAsWritten) {
-  const std::string slice = "A&amp;\0\r\n\xff"s;
-  EXPECT_EQ(escapeBytes(stored(slice, slice.size(), 0)), escapeBytes(slice));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "crafted_families.h"
-#include "recorded_tag.h"
+#include "every_string.h"
+#include "recording_handler.h"
+#include "reference_markup.h"
 #include "scanner_cases.h"
 
 namespace {
@@ -82,23 +84,12 @@ TEST(Equivalence, RandomDocuments) {
 
 // Every document of up to six bytes over the bytes that steer the scan.
 TEST(Equivalence, EveryShortDocument) {
-  const char alphabet[] = {'<', '>', '/', '=', '\'', 'a', ' ', '!', '-', '\n', '\x01'};
-  constexpr size_t kSymbols = sizeof alphabet;
-  std::string document;
-  for (size_t length = 0; length <= 6; ++length) {
-    size_t total = 1;
-    for (size_t i = 0; i < length; ++i) total *= kSymbols;
-    document.assign(length, ' ');
-    for (size_t n = 0; n < total; ++n) {
-      size_t v = n;
-      for (size_t i = 0; i < length; ++i, v /= kSymbols) document[i] = alphabet[v % kSymbols];
-      const ::testing::AssertionResult same = sameTags(document);
-      if (!same) {
-        ADD_FAILURE() << "document \"" << shown(document) << "\": " << same.message();
-        return;
-      }
-    }
-  }
+  const std::string alphabet = {'<', '>', '/', '=', '\'', 'a', ' ', '!', '-', '\n', '\x01'};
+  forEveryString(alphabet, 6, [](const std::string& document) {
+    const ::testing::AssertionResult same = sameTags(document);
+    if (!same) ADD_FAILURE() << "document \"" << shown(document) << "\": " << same.message();
+    return static_cast<bool>(same);
+  });
 }
 
 class CraftedFamilyEquivalence : public ::testing::TestWithParam<size_t> {};

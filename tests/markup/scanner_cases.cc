@@ -155,6 +155,11 @@ std::vector<ScannerCase> buildCases() {
       {"<a / x<c>", {T("c", 6, 9)}},
       {"<a x='<b>' =>", {T("b", 6, 9)}},
       {"<a x='<b>'\x01>", {T("b", 6, 9)}},
+      // Marks left over from an earlier failing stretch: once the scan has passed them they are
+      // gone. In the later stretch, "<b" lies inside a tag that backs out after it, and its
+      // attributes stand where the first stretch marked some, counted from each stretch's start.
+      {"<a b c d e \x01<p><a x='<b c d>' \x01",
+       {T("p", 12, 15), T("b", 21, 28, {A("c", "c", 24, 1), A("d", "d", 26, 1)})}},
       // Comments.
       {"<!-- -- --><b>", {T("b", 11, 14)}},
       {"<!----><b>", {T("b", 7, 10)}},
@@ -174,6 +179,10 @@ std::vector<ScannerCase> buildCases() {
       {"<!", {}},
       {"<!-x-><b>", {T("b", 6, 9)}},
       {"<!--<!--><b>--><c>", {T("b", 9, 12), T("c", 15, 18)}},
+      // Two comments in a row with a tag between them: each is skipped to its own end, and
+      // what the first one found is no answer for the second.
+      {"<!-- x --><b><!-- <c> --><d>", {T("b", 10, 13), T("d", 25, 28)}},
+      {"<!-- x --><b><!-- <c>", {T("b", 10, 13), T("c", 18, 21)}},
       // Declarations.
       {"<!DOCTYPE html>\n<p>", {T("p", 16, 19)}},
       {"<!><b>", {T("b", 3, 6)}},

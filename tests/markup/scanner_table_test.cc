@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "recorded_tag.h"
+#include "recording_handler.h"
+#include "reference_markup.h"
 #include "scanner_cases.h"
 
 namespace {

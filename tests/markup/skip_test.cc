@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "escape_bytes.h"
+#include "every_string.h"
 #include "markup/markup.h"
-#include "recorded_tag.h"
 #include "reference_markup.h"
 
 namespace {
@@ -40,25 +41,15 @@ TEST(SkipComment, TextToEnd) {
 // The skip search against a plain one, on every text of up to eleven bytes made of the
 // bytes it treats apart, and on "-->" at every alignment behind runs of each.
 TEST(SkipComment, AgreesWithAPlainSearch) {
-  const char alphabet[] = {'-', '>', 'x'};
-  std::string text;
-  for (size_t length = 0; length <= 11; ++length) {
-    size_t total = 1;
-    for (size_t i = 0; i < length; ++i) total *= 3;
-    text.assign(length, ' ');
-    for (size_t n = 0; n < total; ++n) {
-      size_t v = n;
-      for (size_t i = 0; i < length; ++i, v /= 3) text[i] = alphabet[v % 3];
-      const char* begin = text.data();
-      const char* end = begin + text.size();
-      const long production = offsetOf(skipComment(begin, end), begin);
-      const long reference = offsetOf(referenceSkipComment(begin, end), begin);
-      if (production != reference) {
-        ADD_FAILURE() << "text \"" << text << "\": " << production << " instead of " << reference;
-        return;
-      }
-    }
-  }
+  forEveryString("->x", 11, [](const std::string& text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const long production = offsetOf(skipComment(begin, end), begin);
+    const long reference = offsetOf(referenceSkipComment(begin, end), begin);
+    if (production != reference)
+      ADD_FAILURE() << "text \"" << text << "\": " << production << " instead of " << reference;
+    return production == reference;
+  });
   for (const std::string filler : {"x", "-", "-x", "x-", "->", "--x", "- "}) {
     for (size_t k = 0; k < 20; ++k) {
       std::string t;
@@ -137,26 +128,17 @@ TEST(SkipDeclaration, BangToSearchPosition) {
 
 // Every declaration of up to eight bytes after the "!" over bytes of every class it tells apart.
 TEST(SkipDeclaration, AgreesWithTheLiteralStateMachine) {
-  const char alphabet[] = {' ', '-', '\'', '"', '>', 'a', '\v', '='};
-  constexpr size_t kSymbols = sizeof alphabet;
   std::string text;
-  for (size_t length = 0; length <= 8; ++length) {
-    size_t total = 1;
-    for (size_t i = 0; i < length; ++i) total *= kSymbols;
-    text.assign(length + 1, '!');
-    for (size_t n = 0; n < total; ++n) {
-      size_t v = n;
-      for (size_t i = 0; i < length; ++i, v /= kSymbols) text[i + 1] = alphabet[v % kSymbols];
-      const char* bang = text.data();
-      const char* end = bang + text.size();
-      const long production = offsetOf(skipDeclaration(bang, end), bang);
-      const long reference = offsetOf(referenceSkipDeclaration(bang, end), bang);
-      if (production != reference) {
-        ADD_FAILURE() << "declaration \"" << escapeBytes(text) << "\": " << production << " instead of " << reference;
-        return;
-      }
-    }
-  }
+  forEveryString(" -'\">a\v=", 8, [&text](const std::string& afterBang) {
+    text = "!" + afterBang;
+    const char* bang = text.data();
+    const char* end = bang + text.size();
+    const long production = offsetOf(skipDeclaration(bang, end), bang);
+    const long reference = offsetOf(referenceSkipDeclaration(bang, end), bang);
+    if (production != reference)
+      ADD_FAILURE() << "declaration \"" << escapeBytes(text) << "\": " << production << " instead of " << reference;
+    return production == reference;
+  });
 }
 
 }  // namespace

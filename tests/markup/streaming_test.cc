@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "crafted_families.h"
-#include "recorded_tag.h"
+#include "recording_handler.h"
+#include "reference_markup.h"
 #include "scanner_cases.h"
 
 namespace {

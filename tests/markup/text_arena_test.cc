@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "escape_bytes.h"
 #include "markup/markup.h"
-#include "recorded_tag.h"
+#include "stored_text.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct Append {
   std::string slice;
@@ -115,6 +118,33 @@ TEST(TextArena, ResetLengthReusesGrownStorage) {
   EXPECT_EQ(arena.length, 3u);
   EXPECT_STREQ(arena.data, "ab");
   releaseTextArena(&arena);
+}
+
+struct LowercaseCase {
+  std::string slice;
+  std::string expected;
+};
+
+TEST(Lowercase, SliceToStoredString) {
+  const LowercaseCase cases[] = {
+      {"HREF", "href"},
+      {"MiXeD-Case_09", "mixed-case_09"},
+      {"@[`{AZaz", "@[`{azaz"},
+      {"\xc0\xc9\xff\x80", "\xc0\xc9\xff\x80"},
+      {"&AMP;", "&amp;"},  // no decoding with Lowercase alone
+      {"", ""},
+      // Lowering stops at the first NUL; the bytes after it are stored as written.
+      {"AB\0CD"s, "ab\0CD"s},
+  };
+  for (const LowercaseCase& c : cases) {
+    SCOPED_TRACE("slice \"" + escapeBytes(c.slice) + "\"");
+    EXPECT_EQ(escapeBytes(stored(c.slice, c.slice.size(), Lowercase)), escapeBytes(c.expected));
+  }
+}
+
+TEST(NoOptions, BytesAreCopiedAsWritten) {
+  const std::string slice = "A&amp;\0\r\n\xff"s;
+  EXPECT_EQ(escapeBytes(stored(slice, slice.size(), 0)), escapeBytes(slice));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 const std::string kSourceDir = QV_SOURCE_DIR;
-const std::string kCmake = shellQuote(QV_CMAKE);
+const std::string kCmake = shellQuote(QV_CMAKE_PATH);
 
 // The names `cmake --list-presets=all` lists under "Available <kind> presets:".
 std::set<std::string> listedPresets(const std::string& listing, const std::string& kind) {

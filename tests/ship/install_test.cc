@@ -66,7 +66,7 @@ TEST_P(Install, PutsTheProgramsInBinAndThePagesInManOne) {
   }
 }
 
-const std::string kCmakeInstall = shellQuote(QV_CMAKE) + " --install " + shellQuote(kBinaryDir);
+const std::string kCmakeInstall = shellQuote(QV_CMAKE_PATH) + " --install " + shellQuote(kBinaryDir);
 // The suite's own build is complete: -o build keeps make from touching it.
 const std::string kMakeInstall = "make -s -o build install BUILD=" + shellQuote(kBinaryDir);
 

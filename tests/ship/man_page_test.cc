@@ -98,8 +98,8 @@ std::string exampleBin() {
                                               "<a href=\"intro.html\">Introduction</a>\n"
                                               "<a href=\"faq.html\">FAQ</a>\n"
                                               "EOF\n");
-    if (chmod(curl.c_str(), 0755) != 0 || symlink(QVLINKS_PATH, (bin + "/qvlinks").c_str()) != 0 ||
-        symlink(QVUNHEX_PATH, (bin + "/qvunhex").c_str()) != 0)
+    if (chmod(curl.c_str(), 0755) != 0 || symlink(QV_QVLINKS_PATH, (bin + "/qvlinks").c_str()) != 0 ||
+        symlink(QV_QVUNHEX_PATH, (bin + "/qvunhex").c_str()) != 0)
       ADD_FAILURE() << "could not lay out " << bin;
     return bin;
   }();

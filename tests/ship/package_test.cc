@@ -44,7 +44,7 @@ TEST(Package, HoldsTheProgramsAndPagesAndDependsOnTheirLibraries) {
   ASSERT_EQ(missingTool("dpkg-shlibdeps", "package") + missingTool("file", "package"), "");
   const std::string dir = freshDir("package");
   // Into a directory of its own, so the build tree gains no package and no temporary tree.
-  const ProgramRun cpack = runShell("cd " + shellQuote(dir) + " && " + shellQuote(QV_CPACK) + " -G DEB --config " +
+  const ProgramRun cpack = runShell("cd " + shellQuote(dir) + " && " + shellQuote(QV_CPACK_PATH) + " -G DEB --config " +
                                     shellQuote(kBinaryDir + "/CPackConfig.cmake") + " -B " + shellQuote(dir));
   ASSERT_EQ(cpack.exitCode, 0) << cpack.out << cpack.err;
 

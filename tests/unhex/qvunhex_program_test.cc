@@ -8,17 +8,18 @@
 #include "case_name.h"
 #include "hex_text.h"
 #include "run_program.h"
+#include "same_bytes.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kProgram = QVUNHEX_PATH;
+const std::string kProgram = QV_QVUNHEX_PATH;
 
 ProgramRun unhex(const std::string& text) { return runWithStdin({kProgram}, text); }
 
 void expectDecodes(const ProgramRun& run, const std::string& bytes) {
-  EXPECT_EQ(run.out, bytes);
+  EXPECT_TRUE(sameBytes(run.out, bytes));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitCode, 0);
 }

@@ -7,4 +7,4 @@
 #include "reference_markup.h"
 
 // Everything printed for these tags, starting from the -G base (null for none).
-std::string referenceLinks(const std::vector<ReferenceTag>& tags, const char* startBase);
+std::string referenceLinks(const std::vector<RecordedTag>& tags, const char* startBase);

@@ -31,14 +31,14 @@ const char* linkAttributes(const std::string& tagName) {
 
 }  // namespace
 
-std::string referenceLinks(const std::vector<ReferenceTag>& tags, const char* startBase) {
+std::string referenceLinks(const std::vector<RecordedTag>& tags, const char* startBase) {
   std::string out;
   bool haveBase = startBase != nullptr;
   std::string base = startBase ? startBase : "";
-  for (const ReferenceTag& tag : tags) {
+  for (const RecordedTag& tag : tags) {
     if (tag.isEndTag) continue;
     if (const char* list = linkAttributes(tag.name)) {
-      for (const ReferenceAttribute& a : tag.attributes) {
+      for (const RecordedAttribute& a : tag.attributes) {
         const std::string name = cString(a.name);
         if (std::string(list).find(lower(name)) == std::string::npos) continue;
         const std::string value = cString(a.value);
@@ -46,7 +46,7 @@ std::string referenceLinks(const std::vector<ReferenceTag>& tags, const char* st
         out += value + "\n";
       }
     } else if (lower(tag.name) == "base") {
-      for (const ReferenceAttribute& a : tag.attributes) {
+      for (const RecordedAttribute& a : tag.attributes) {
         if (lower(cString(a.name)) != "href") continue;
         const std::string value = cString(a.value);
         const std::string head = lower(value.substr(0, 8));

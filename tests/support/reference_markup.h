@@ -6,25 +6,13 @@
 #include <string>
 #include <vector>
 
-struct ReferenceAttribute {
-  std::string name;   // lower-cased
-  std::string value;  // decoded; may hold NUL bytes, which end it for every reader of the C string
-  size_t rawName;
-  size_t rawNameLength;
-  size_t rawValue;
-  size_t rawValueLength;
-};
-
-struct ReferenceTag {
-  std::string name;
-  bool isEndTag;
-  size_t tagStart;  // offsets into the document
-  size_t tagEnd;
-  std::vector<ReferenceAttribute> attributes;
-};
+#include "recorded_tag.h"
 
 // Every complete tag of the document, in order.
-std::vector<ReferenceTag> referenceScan(const char* document, size_t length);
+std::vector<RecordedTag> referenceScan(const char* document, size_t length);
+
+// The same over an exact-size copy of the document, so that a read past its end shows.
+std::vector<RecordedTag> referenceScan(const std::string& document);
 
 // Where the search goes on after the "<!--" whose text starts at start: right after the first
 // "-->", or nullptr when the comment never ends.

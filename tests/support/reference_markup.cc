@@ -1,6 +1,7 @@
 #include "reference_markup.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -9,6 +10,9 @@ bool isSpace(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
 bool isName(unsigned char c) { return c >= 0x21 && c <= 0x7E && c != '/' && c != '=' && c != '>'; }
 bool isDeclSpace(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 bool isAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// What every reader of the NUL-terminated copy sees.
+std::string cString(const std::string& s) { return s.substr(0, s.find('\0')); }
 
 std::string lower(std::string s) {
   for (char& c : s)
@@ -26,7 +30,7 @@ int digitValue(unsigned char c, int base) {
 enum class Outcome { Complete, BackOut, Dropped, End };
 
 // Reads the attributes of the start tag from p; on Complete p is at the ">", on Dropped at the ">" to search from.
-Outcome readAttributes(const unsigned char* d, size_t n, size_t& p, ReferenceTag& tag) {
+Outcome readAttributes(const unsigned char* d, size_t n, size_t& p, RecordedTag& tag) {
   for (;;) {
     while (p < n && isSpace(d[p])) ++p;
     if (p == n) return Outcome::End;
@@ -44,10 +48,8 @@ Outcome readAttributes(const unsigned char* d, size_t n, size_t& p, ReferenceTag
     const size_t nameEnd = p;
     while (p < n && isSpace(d[p])) ++p;
     if (p == n) return Outcome::End;
-    ReferenceAttribute a;
-    a.rawName = nameStart;
-    a.rawNameLength = nameEnd - nameStart;
-    a.name = lower(std::string(reinterpret_cast<const char*>(d) + nameStart, a.rawNameLength));
+    RecordedAttribute a;
+    a.name = lower(std::string(reinterpret_cast<const char*>(d) + nameStart, nameEnd - nameStart));
     if (d[p] == '=') {
       ++p;
       while (p < n && isSpace(d[p])) ++p;
@@ -68,8 +70,8 @@ Outcome readAttributes(const unsigned char* d, size_t n, size_t& p, ReferenceTag
         }
         if (close == n) return Outcome::End;
         a.rawValue = p;
-        a.rawValueLength = close + 1 - p;
-        a.value = referenceDecode(reinterpret_cast<const char*>(d) + text, close - text);
+        a.rawValueLength = static_cast<ptrdiff_t>(close + 1 - p);
+        a.value = cString(referenceDecode(reinterpret_cast<const char*>(d) + text, close - text));
         p = close + 1;
         if (p == n) return Outcome::End;
       } else {
@@ -78,12 +80,12 @@ Outcome readAttributes(const unsigned char* d, size_t n, size_t& p, ReferenceTag
         if (p == start) return Outcome::BackOut;
         if (p == n) return Outcome::End;
         a.rawValue = start;
-        a.rawValueLength = p - start;
-        a.value = referenceDecode(reinterpret_cast<const char*>(d) + start, p - start);
+        a.rawValueLength = static_cast<ptrdiff_t>(p - start);
+        a.value = cString(referenceDecode(reinterpret_cast<const char*>(d) + start, p - start));
       }
     } else if (d[p] >= 0x21 && d[p] <= 0x7E) {
       a.rawValue = nameStart;
-      a.rawValueLength = a.rawNameLength;
+      a.rawValueLength = static_cast<ptrdiff_t>(nameEnd - nameStart);
       a.value = a.name;
     } else {
       return Outcome::BackOut;
@@ -212,9 +214,9 @@ std::string referenceDecode(const char* s, size_t n) {
   return out;
 }
 
-std::vector<ReferenceTag> referenceScan(const char* document, size_t n) {
+std::vector<RecordedTag> referenceScan(const char* document, size_t n) {
   const auto* d = reinterpret_cast<const unsigned char*>(document);
-  std::vector<ReferenceTag> tags;
+  std::vector<RecordedTag> tags;
   size_t search = 0;
   for (;;) {
     const void* found = search < n ? std::memchr(d + search, '<', n - search) : nullptr;
@@ -231,8 +233,8 @@ std::vector<ReferenceTag> referenceScan(const char* document, size_t n) {
       }
       continue;
     }
-    ReferenceTag tag;
-    tag.isEndTag = d[p] == '/';
+    RecordedTag tag{};
+    tag.isEndTag = d[p] == '/' ? 1 : 0;
     if (tag.isEndTag && ++p == n) break;
     if (!isName(d[p])) {
       search = p;
@@ -266,4 +268,10 @@ std::vector<ReferenceTag> referenceScan(const char* document, size_t n) {
     search = p + 1;
   }
   return tags;
+}
+
+std::vector<RecordedTag> referenceScan(const std::string& document) {
+  std::unique_ptr<char[]> copy(new char[document.size()]);
+  std::memcpy(copy.get(), document.data(), document.size());
+  return referenceScan(copy.get(), document.size());
 }
