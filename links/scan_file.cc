@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,10 +43,10 @@ apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
   }
 }
 
-// Room for `needed` bytes; the scan's positions move with the kept bytes.
-void reserveWindow(Window* window, size_t needed, MarkupScan* scan, bool begun) {
+// Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
+void reserveWindow(Window* window, size_t needed, size_t most, MarkupScan* scan, bool begun) {
   if (window->capacity >= needed) return;
-  const size_t capacity = std::max(needed, window->capacity * 2);
+  const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
   char* grown = static_cast<char*>(std::malloc(capacity));
   if (!grown) exitOutOfMemory();
   if (window->length) std::memcpy(grown, window->bytes, window->length);
@@ -78,7 +79,8 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     // The rest of a file of known size and one byte more, so that the read which finds its end needs no room of its own.
     const size_t rest = size > readSoFar ? size - readSoFar : 0;
     if (sized && want >= rest) want = rest + 1;
-    reserveWindow(&window, window.length + want, &scan, begun);
+    // A file of known size needs no room past its end; a pipe may go on, so the window doubles.
+    reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &scan, begun);
     if (!begun) {
       beginMarkupScan(&scan, window.bytes);
       begun = true;
