@@ -76,7 +76,8 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     // A construct the window cut is read again from its start: read until the bytes
     // pending have at least doubled, so that a long one costs a bounded number of readings.
     size_t want = std::max(kBlock, window.length);
-    // The rest of a file of known size and one byte more, so that the read which finds its end needs no room of its own.
+    // The rest of a file of known size and one byte more, so that the read which finds its end needs no room of its
+    // own.
     const size_t rest = size > readSoFar ? size - readSoFar : 0;
     if (sized && want >= rest) want = rest + 1;
     // A file of known size needs no room past its end; a pipe may go on, so the window doubles.

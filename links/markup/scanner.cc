@@ -14,10 +14,10 @@ namespace {
 constexpr size_t kRecordsWhileReading = size_t{1} << 16;
 
 enum class TagOutcome {
-  Complete,   // the cursor is at the tag's ">"
-  BackOut,    // search again right after the tag's "<"
-  Dropped,    // a quoted value met ">" in its second look; search again at that ">"
-  CutShort,   // the window ended inside the tag
+  Complete,  // the cursor is at the tag's ">"
+  BackOut,   // search again right after the tag's "<"
+  Dropped,   // a quoted value met ">" in its second look; search again at that ">"
+  CutShort,  // the window ended inside the tag
 };
 
 // The runs a tag is read in, each (p, end) -> the first byte past the run.
@@ -41,17 +41,18 @@ struct TagReading {
   const char* tagStart;     // its "<"
   AttributeArray* records;  // the first `recordLimit` attributes' raw positions
   size_t recordLimit;
-  size_t count;             // attributes read
-  size_t copyBytes;         // what their copies take: raw name and value lengths plus two NULs each
-  bool markStarts;          // backing out with more attributes than records: mark each start on the way
-                            // (recordLimit is 0 then)
+  size_t count;      // attributes read
+  size_t copyBytes;  // what their copies take: raw name and value lengths plus two NULs each
+  bool markStarts;   // backing out with more attributes than records: mark each start on the way
+                     // (recordLimit is 0 then)
 };
 
 // Reads a start tag's attributes from *cursor, the first byte after the name's whitespace,
 // recording raw positions only; copies are made once the tag is complete. A reading that
 // backs out marks each attribute start it passed in memory->failedStarts.
 // Inline: it is the scan's inner loop, and the second reading's call would keep it apart.
-[[gnu::always_inline]] inline TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag, ScanMemory* memory) {
+[[gnu::always_inline]] inline TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag,
+                                                        ScanMemory* memory) {
   PositionMarks* const failed = &memory->failedStarts;
   const char* p = *cursor;
   const char* attributeStart;
@@ -194,7 +195,8 @@ void beginMarkupScan(MarkupScan* scan, const char* window) {
   scan->resume = window;
   initScanMemory(&scan->memory);
   initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
-  initAttributeArray(&scan->attributes, scan->ownAttributes, sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
+  initAttributeArray(&scan->attributes, scan->ownAttributes,
+                     sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
 }
 
 void moveMarkupScan(MarkupScan* scan, const char* from, const char* to) {

@@ -59,7 +59,8 @@ std::vector<RecordedTag> scanInWindows(const std::string& document, const std::v
     if (final) break;
     const size_t keepOffset = context.offset + static_cast<size_t>(keep - window.get());
     EXPECT_LE(keepOffset, end);
-    const size_t next = i < windowEnds.size() ? std::max(end, std::min(windowEnds[i], document.size())) : document.size();
+    const size_t next =
+        i < windowEnds.size() ? std::max(end, std::min(windowEnds[i], document.size())) : document.size();
     std::unique_ptr<char[]> moved = windowOf(keepOffset, next);
     moveMarkupScan(&markupScan, keep, moved.get());
     window = std::move(moved);

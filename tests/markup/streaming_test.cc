@@ -1,5 +1,6 @@
 // The scan read a window at a time against the scan of the whole document: for every
 // way the document can arrive, the same tags at the same offsets.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "crafted_families.h"
+#include "random_markup.h"
 #include "recording_handler.h"
 #include "reference_markup.h"
 #include "scanner_cases.h"
@@ -57,7 +59,8 @@ constexpr size_t kMostBlockBytes = 48;
   for (int t = 0; t < tries; ++t) {
     std::vector<size_t> ends;
     const size_t cuts = std::uniform_int_distribution<size_t>(1, 8)(*random);
-    for (size_t c = 0; c < cuts; ++c) ends.push_back(std::uniform_int_distribution<size_t>(0, document.size())(*random));
+    for (size_t c = 0; c < cuts; ++c)
+      ends.push_back(std::uniform_int_distribution<size_t>(0, document.size())(*random));
     std::sort(ends.begin(), ends.end());
     ::testing::AssertionResult same = sameTags(scanInWindows(document, ends), whole);
     if (!same) {
@@ -107,14 +110,6 @@ TEST(Streaming, FamiliesInSequenceAndRealisticHtml) {
   EXPECT_TRUE(sameInRandomCuts(document, &random, 50));
 }
 
-const std::vector<std::string>& pieces() {
-  static const std::vector<std::string> p = {
-      "<", ">", "/", "=", "'", "\"", "!", "-", "?", " ", "\n", "\t", "\v", "\r", "a", "B", "&", "#", ";", "x",
-      "\x01", "\x7f", "\x80", "\xff", "\0"s, "<a ", "href=", "<!--", "-->", "<!x", "&amp;", "&#65", "</", "<b>",
-  };
-  return p;
-}
-
 TEST(Streaming, RandomDocumentsInEveryBlockSizeAndRandomCuts) {
   std::mt19937 random(20240612);
   const size_t lengths[] = {1, 3, 8, 21, 60, 200};
@@ -123,10 +118,7 @@ TEST(Streaming, RandomDocumentsInEveryBlockSizeAndRandomCuts) {
   for (const size_t length : lengths) {
     const int count = length <= 21 ? 600 : 150;
     for (int i = 0; i < count; ++i) {
-      std::string document;
-      for (size_t j = 0; j < length; ++j) {
-        document += pieces()[std::uniform_int_distribution<size_t>(0, pieces().size() - 1)(random)];
-      }
+      const std::string document = randomMarkup(&random, length);
       ++documents;
       tags += scan(document).size();
       ::testing::AssertionResult same = sameInEveryBlockSize(document);
