@@ -14,6 +14,10 @@ void checkTextArena(const uint8_t* data, size_t size);
 // Decodes the input as qvunhex would, in pieces and with ends of input it chooses itself.
 void checkUnhex(const uint8_t* data, size_t size);
 
+// Reports one tag with the input's option bits, base and values, and checks that each
+// link is one well-formed record. Links the real reportLinks: a binary of its own.
+void checkLinkRecords(const uint8_t* data, size_t size);
+
 // Names the input in the message of a failed check.
 void setCheckedInputName(const char* name);
 

@@ -32,14 +32,15 @@ namespace {
 
 // The scan fed through a window that ends at each of `ends` in turn and keeps only what the
 // scan asks for, each window an exact-size copy so that a read of a dropped byte shows.
-std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const std::vector<size_t>& ends) {
+std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const std::vector<size_t>& ends,
+                                       unsigned scanOptions) {
   std::vector<RecordedTag> seen;
   size_t from = 0;
   size_t end = ends.empty() ? size : ends[0];
   std::vector<char> window(document, document + end);
   ExtractContext context{window.data(), end, &seen, 0};
   MarkupScan scan;
-  beginMarkupScan(&scan, window.data());
+  beginMarkupScan(&scan, window.data(), scanOptions);
   for (size_t i = 1;; ++i) {
     const bool final = end == size;
     const char* keep = scanWindow(&scan, &context, window.data() + (end - from), final);
@@ -84,12 +85,19 @@ void checkScanner(const uint8_t* data, size_t size) {
       ends.push_back(static_cast<size_t>((state >> 33) % (size + 1)));
     }
     std::sort(ends.begin(), ends.end());
-    FUZZ_CHECK(scanInWindows(document, size, ends) == seen);
+    FUZZ_CHECK(scanInWindows(document, size, ends, 0) == seen);
+    if (round == 0) {
+      // The raw-text skip too, whole against streamed.
+      std::vector<RecordedTag> skipped;
+      ExtractContext whole{document, size, &skipped, 0};
+      scanMarkupWithOptions(&whole, document, size, SkipRawText);
+      FUZZ_CHECK(scanInWindows(document, size, ends, SkipRawText) == skipped);
+    }
   }
   // And one byte at a time, the shortest windows there are.
   if (size <= 512) {
     std::vector<size_t> ends;
     for (size_t e = 1; e < size; ++e) ends.push_back(e);
-    FUZZ_CHECK(scanInWindows(document, size, ends) == seen);
+    FUZZ_CHECK(scanInWindows(document, size, ends, 0) == seen);
   }
 }

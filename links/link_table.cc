@@ -1,9 +1,10 @@
-#include "extract_context.h"
+#include "link_table.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-#include "markup/byte_class.h"
+#include "ascii_case.h"
 
 namespace {
 
@@ -37,10 +38,21 @@ constexpr FirstLetterLengths makeFirstLetterLengths() {
 
 constexpr FirstLetterLengths kFirstLetterLengths = makeFirstLetterLengths();
 
+// The URL-valued attributes of HTML's attribute index that kLinkRows lacks, by tag.
+constexpr AddedLinkRow kAddedLinkRows[] = {
+    {"a", "ping", LinkList},             {"area", "ping", LinkList},         {"audio", "src", OneLink},
+    {"blockquote", "cite", OneLink},     {"button", "formaction", OneLink},  {"del", "cite", OneLink},
+    {"form", "action", OneLink},         {"html", "manifest", OneLink},      {"img", "srcset", CandidateList},
+    {"input", "formaction", OneLink},    {"ins", "cite", OneLink},           {"link", "imagesrcset", CandidateList},
+    {"meta", "content", RefreshTarget},  {"q", "cite", OneLink},             {"source", "src", OneLink},
+    {"source", "srcset", CandidateList}, {"track", "src", OneLink},          {"video", "poster", OneLink},
+    {"video", "src", OneLink},
+};
+
 }  // namespace
 
 bool mayBeLinkTag(const char* name) {
-  const uint32_t lengths = kFirstLetterLengths.lengths[static_cast<unsigned char>(kLowerAscii.of[static_cast<unsigned char>(name[0])])];
+  const uint32_t lengths = kFirstLetterLengths.lengths[static_cast<unsigned char>(lowerAscii(name[0]))];
   if (!lengths) return false;
   size_t n = 1;
   while (name[n] && n < 32) ++n;
@@ -51,4 +63,35 @@ apr_table_t* makeLinkTable(apr_pool_t* pool) {
   apr_table_t* table = apr_table_make(pool, 10);
   for (const LinkRow& row : kLinkRows) apr_table_add(table, row.tag, row.attributes);
   return table;
+}
+
+int containsNoCase(const char* list, const char* name) {
+  // The same answer as strstr on two lower-cased copies, without making the copies:
+  // only where the first letter matches is the rest compared.
+  const char first = lowerAscii(name[0]);
+  if (first == '\0') return 1;
+  for (const char* start = list; *start; ++start) {
+    if (lowerAscii(*start) != first) continue;
+    const char* l = start + 1;
+    const char* n = name + 1;
+    while (*n && lowerAscii(*l) == lowerAscii(*n)) {
+      ++l;
+      ++n;
+    }
+    if (!*n) return 1;
+  }
+  return 0;
+}
+
+const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count) {
+  const size_t rows = sizeof kAddedLinkRows / sizeof kAddedLinkRows[0];
+  for (size_t i = 0; i < rows; ++i) {
+    if (std::strcmp(kAddedLinkRows[i].tag, tag) != 0) continue;
+    size_t n = 1;
+    while (i + n < rows && std::strcmp(kAddedLinkRows[i + n].tag, tag) == 0) ++n;
+    *count = n;
+    return &kAddedLinkRows[i];
+  }
+  *count = 0;
+  return nullptr;
 }

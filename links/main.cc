@@ -2,41 +2,69 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <apr_file_info.h>
 #include <apr_general.h>
 #include <apr_getopt.h>
+#include <apr_lib.h>
 #include <apr_strings.h>
 
-#include "extract_context.h"
+#include "link_output.h"
+#include "link_table.h"
+#include "markup/markup.h"
 #include "markup/out_of_memory.h"
+#include "report_links.h"
 #include "scan_file.h"
 
 namespace {
 
-constexpr size_t kOutputBuffer = 64 * 1024;
-
 int abortOnPoolFailure(int) { exitOutOfMemory(); }
 
+// Exits 22 whether or not the text could be written, saying so when it could not.
 [[noreturn]] void printUsage(const char* programName) {
-  std::printf("\nUsage: %s [options] <html-file>", programName);
-  std::printf("\nOptions are:");
-  std::printf("\n    -V      Print version number and exit");
-  std::printf("\n    -h      Display usage information (this message)");
-  std::printf("\n    -G      The get request i.e. http://www.example.org/");
-  std::printf("\n");
+  putText("\nUsage: ");
+  putText(programName);
+  putText(" [options] <html-file>");
+  putText("\nOptions are:");
+  putText("\n    -V      Print version number and exit");
+  putText("\n    -h      Display usage information (this message)");
+  putText("\n    -G      The get request i.e. http://www.example.org/");
+  putText("\n    -R      Resolve each link against the base as a browser does");
+  putText("\n    -l      Label each link: file, line, tag, attribute, link, tab-separated");
+  putText("\n    -0      End each record with a NUL byte instead of a line feed");
+  putText("\n    -s      Do not search script, style, textarea, title and xmp text for tags");
+  putText("\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)");
+  putText("\n    -P      Base of each file: this prefix and the file's name, e.g. https://");
+  putText("\n");
+  finishLinkOutput();
   std::exit(22);
 }
 
 // A status whose low 8 bits are 0 would read as success in the shell.
 int exitCodeFor(apr_status_t status) { return (status & 0xFF) == 0 ? 1 : static_cast<int>(status); }
 
-// The run would succeed: it does only if everything written to standard output arrived.
-int finishOutput() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("\nCould not write", stderr);
-    return 1;
+// One file named: today's bare message. Several: which file, and why, on a line of its own.
+void reportFailure(const char* programName, bool severalFiles, const char* fileName, const char* message,
+                   apr_status_t status) {
+  if (!severalFiles) {
+    std::fputs(message, stderr);
+    return;
   }
-  return 0;
+  char reason[256];
+  apr_strerror(status, reason, sizeof reason);
+  std::fprintf(stderr, "%s: %s: %s\n", programName, fileName, reason);
+}
+
+// Under -P a file's base is the prefix and its name, less any leading "./": the layout
+// of a mirror, named from inside it.
+const char* prefixedBase(apr_pool_t* pool, const char* prefix, const char* fileName) {
+  const char* name = fileName;
+  while (name[0] == '.' && name[1] == '/') {
+    name += 2;
+    while (name[0] == '/') ++name;
+  }
+  return apr_pstrcat(pool, prefix, name, nullptr);
 }
 
 }  // namespace
@@ -45,43 +73,92 @@ int main(int argc, const char* const* argv) {
   if (apr_app_initialize(&argc, &argv, nullptr) != APR_SUCCESS) exitOutOfMemory();
   apr_pool_t* pool = nullptr;
   if (apr_pool_create_ex(&pool, nullptr, abortOnPoolFailure, nullptr) != APR_SUCCESS) exitOutOfMemory();
+  apr_pool_t* documentPool = nullptr;
+  if (apr_pool_create_ex(&documentPool, pool, abortOnPoolFailure, nullptr) != APR_SUCCESS) exitOutOfMemory();
 
-  auto* context = static_cast<ExtractContext*>(apr_palloc(pool, sizeof(ExtractContext)));
-  *context = ExtractContext{pool, nullptr, nullptr};
+  auto* context = static_cast<ExtractContext*>(apr_pcalloc(pool, sizeof(ExtractContext)));
+  startLinkOutput(STDOUT_FILENO);
 
-  // Many links a second: a full buffer, unless a person is watching.
-  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
-
+  const char* base = nullptr;
+  const char* prefix = nullptr;  // -P: the later of -G and -P holds
   apr_getopt_t* options = nullptr;
   apr_getopt_init(&options, pool, argc, argv);
   char letter = 0;
   const char* argument = nullptr;
-  while (apr_getopt(options, "VhG:", &letter, &argument) == APR_SUCCESS) {
+  int parsedTo = options->ind;  // past the last option read, its argument included
+  while (apr_getopt(options, "VhG:Rl0saP:", &letter, &argument) == APR_SUCCESS) {
+    parsedTo = options->ind;
     switch (letter) {
       case 'G':
-        context->baseUrl = apr_pstrdup(pool, argument);
+        base = apr_pstrdup(pool, argument);
+        prefix = nullptr;
+        break;
+      case 'P':
+        // An empty prefix would make each file's bare name its base.
+        if (!argument[0]) printUsage(argv[0]);
+        prefix = apr_pstrdup(pool, argument);
+        base = nullptr;
+        break;
+      case 'R':
+        context->options |= ResolveLinks;
+        break;
+      case 'l':
+        context->options |= LabelRecords;
+        break;
+      case '0':
+        context->options |= NulRecords;
+        break;
+      case 'a':
+        context->options |= AddedLinkRows;
+        break;
+      case 's':
+        context->scanOptions |= SkipRawText;
         break;
       case 'V':
-        std::printf("\nThis is Quorvel 1.10.2 win");
-        return finishOutput();
+        putText("\nThis is Quorvel 1.10.2 win");
+        return finishLinkOutput();
       case 'h':
         printUsage(argv[0]);
     }
   }
   if (options->ind == argc) printUsage(argv[0]);
-  const char* fileName = apr_pstrdup(pool, argv[options->ind]);
+  if (linkOutputIsTerminal()) context->options |= EscapeControls;
 
-  apr_file_t* file = nullptr;
-  apr_status_t status = apr_file_open(&file, fileName, APR_FOPEN_READ, APR_FPROT_OS_DEFAULT, pool);
-  if (status != APR_SUCCESS) {
-    std::fputs("\nCould not open", stderr);
-    return exitCodeFor(status);
-  }
+  // After the first file, an argument that looks like an option is ignored, as it always
+  // was, unless "--" ended the options (not when it was the argument of -G or -P).
+  const int first = options->ind;
+  const bool afterDoubleDash = first == parsedTo + 1 && std::strcmp(argv[parsedTo], "--") == 0;
+  auto namesAFile = [&](int i) { return i == first || afterDoubleDash || argv[i][0] != '-' || argv[i][1] == '\0'; };
+  int fileCount = 0;
+  for (int i = first; i < argc; ++i) fileCount += namesAFile(i);
+  const bool severalFiles = fileCount > 1;
+  const char* programName = apr_filepath_name_get(argv[0]);
+
   context->linkTable = makeLinkTable(pool);
-  status = scanFile(file, context);
-  if (status != APR_SUCCESS) {
-    std::fputs("\nCould not read", stderr);
-    return exitCodeFor(status);
+  int exitCode = 0;
+  for (int i = first; i < argc && !linkOutputFailed(); ++i) {
+    if (!namesAFile(i)) continue;
+    const char* fileName = argv[i];
+    apr_pool_clear(documentPool);
+    apr_file_t* file = nullptr;
+    apr_status_t status = std::strcmp(fileName, "-") == 0
+                              ? apr_file_open_stdin(&file, documentPool)
+                              : apr_file_open(&file, fileName, APR_FOPEN_READ, APR_FPROT_OS_DEFAULT, documentPool);
+    if (status != APR_SUCCESS) {
+      reportFailure(programName, severalFiles, fileName, "\nCould not open", status);
+      if (exitCode == 0) exitCode = exitCodeFor(status);
+      continue;
+    }
+    context->pool = documentPool;
+    context->fileName = fileName;
+    startDocumentBase(context, prefix ? prefixedBase(documentPool, prefix, fileName) : base);
+    status = scanFile(file, context);
+    if (status != APR_SUCCESS) {
+      reportFailure(programName, severalFiles, fileName, "\nCould not read", status);
+      if (exitCode == 0) exitCode = exitCodeFor(status);
+    }
   }
-  return finishOutput();
+  finishReport(context);
+  const int written = finishLinkOutput();
+  return written != 0 ? written : exitCode;
 }

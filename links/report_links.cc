@@ -4,52 +4,25 @@
 
 #include <apr_strings.h>
 
-#include "extract_context.h"
-#include "markup/byte_class.h"
+#include "ascii_case.h"
+#include "link_output.h"
+#include "link_table.h"
 #include "markup/markup.h"
+#include "meta_refresh.h"
+#include "report_links.h"
+#include "srcset.h"
 
 namespace {
 
-char lowerAscii(char c) { return kLowerAscii.of[static_cast<unsigned char>(c)]; }
-
-bool startsWithNoCase(const char* s, const char* prefix) {
-  for (; *prefix; ++s, ++prefix) {
-    if (lowerAscii(*s) != *prefix) return false;
-  }
-  return true;
-}
-
-bool equalsNoCase(const char* s, const char* lowerWord) {
-  return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0';
-}
-
-// Straight into the stream's buffer while it has room, by the test putc_unlocked makes;
-// fwrite otherwise. Line-buffered and unbuffered streams keep the end at or before the
-// write position, so a signed difference sends them to fwrite.
-void putBytes(const char* bytes, size_t n) {
-#ifdef __GLIBC__
-  FILE* out = stdout;
-  if (n == 0) return;  // an empty value: the stream may have no buffer yet
-  if (out->_IO_write_end - out->_IO_write_ptr >= static_cast<ptrdiff_t>(n)) {
-    std::memcpy(out->_IO_write_ptr, bytes, n);
-    out->_IO_write_ptr += n;
-    return;
-  }
-#endif
-  fwrite_unlocked(bytes, 1, n, stdout);
-}
-
 // Writes the pieces of "%s\n", "%s%s\n" or "%s/%s\n" without parsing a format per link;
-// each string ends at its first NUL, as %s ends it. Unlocked: qvlinks runs one thread.
-void putText(const char* text) { putBytes(text, std::strlen(text)); }
-
+// each string ends at its first NUL, as %s ends it.
 void printLink(const char* base, const char* value) {
   if (base) {
     putText(base);
-    if (value[0] != '/') putc_unlocked('/', stdout);
+    if (value[0] != '/') putByte('/');
   }
   putText(value);
-  putc_unlocked('\n', stdout);
+  putByte('\n');
 }
 
 void applyBase(const MarkupTag* tag, ExtractContext* context) {
@@ -71,29 +44,151 @@ void applyBase(const MarkupTag* tag, ExtractContext* context) {
   }
 }
 
+// Under -R: each href resolved against the base before it; one that is no URI
+// reference leaves the base as it was, and the base keeps its trailing "/".
+void applyResolvedBase(const MarkupTag* tag, ExtractContext* context) {
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    const MarkupAttribute& a = tag->attributes[i];
+    if (!equalsNoCase(a.name, "href")) continue;
+    cleanLinkValue(a.value, std::strlen(a.value), &context->cleaned);
+    const LinkText& cleaned = context->cleaned;
+    if (!isUriReference(cleaned.bytes, cleaned.length)) continue;
+    resolveLink(&context->uriBase, cleaned.bytes, cleaned.length, &context->resolved);
+    // The parsed base points into its text: the pool copy, which outlives it.
+    context->baseUrl = apr_pstrmemdup(context->pool, context->resolved.bytes, context->resolved.length);
+    setUriBase(&context->uriBase, context->baseUrl, context->resolved.length);
+  }
+}
+
+unsigned fieldEscapes(const ExtractContext* context) {
+  return ((context->options & LabelRecords) ? RecordEscapes : 0u) |
+         ((context->options & EscapeControls) ? TerminalEscapes : 0u);
+}
+
+// One record: with labels, file, line, tag and attribute before the link.
+void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attribute, const char* value,
+                 size_t n) {
+  const unsigned escapes = fieldEscapes(context);
+  if (context->options & LabelRecords) {
+    putField(context->fileName, std::strlen(context->fileName), escapes);
+    putByte('\t');
+    putNumber(lineAt(&context->lines, tag->tagStart));
+    putByte('\t');
+    putField(tag->name, std::strlen(tag->name), escapes);
+    putByte('\t');
+    putField(attribute, std::strlen(attribute), escapes);
+    putByte('\t');
+  }
+  if (context->options & ResolveLinks) {
+    cleanLinkValue(value, n, &context->cleaned);
+    resolveLink(&context->uriBase, context->cleaned.bytes, context->cleaned.length, &context->resolved);
+    putField(context->resolved.bytes, context->resolved.length, escapes);
+  } else {
+    const char* base = context->baseUrl;
+    if (base) {
+      putField(base, std::strlen(base), escapes);
+      if (n == 0 || value[0] != '/') putByte('/');
+    }
+    putField(value, n, escapes);
+  }
+  endRecord((context->options & NulRecords) ? '\0' : '\n');
+}
+
+bool isRefresh(const MarkupTag* tag) {
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    if (std::strcmp(tag->attributes[i].name, "http-equiv") == 0) return equalsNoCase(tag->attributes[i].value, "refresh");
+  }
+  return false;
+}
+
+// An attribute of an added row: its kind says how many links it holds.
+void printAddedLinks(ExtractContext* context, const MarkupTag* tag, const MarkupAttribute& a, AddedLinkKind kind) {
+  const char* value = a.value;
+  const size_t n = std::strlen(value);
+  if (kind == OneLink) {
+    printRecord(context, tag, a.name, value, n);
+  } else if (kind == LinkList) {
+    const char* const end = value + n;
+    for (const char* p = value; p < end;) {
+      while (p < end && asciiWhitespace(*p)) ++p;
+      const char* const link = p;
+      while (p < end && !asciiWhitespace(*p)) ++p;
+      if (p > link) printRecord(context, tag, a.name, link, static_cast<size_t>(p - link));
+    }
+  } else if (kind == CandidateList) {
+    const char* position = value;
+    SrcsetCandidate candidate;
+    while (nextSrcsetCandidate(&position, value + n, &candidate)) {
+      printRecord(context, tag, a.name, candidate.url, candidate.length);
+    }
+  } else {
+    const char* url = nullptr;
+    size_t length = 0;
+    if (refreshUrl(value, n, &url, &length)) printRecord(context, tag, a.name, url, length);
+  }
+}
+
+// Every run with a new option or a terminal comes here; a plain one never does.
+void reportRecords(const MarkupTag* tag, const char* list, ExtractContext* context) {
+  size_t addedCount = 0;
+  const AddedLinkRow* added = (context->options & AddedLinkRows) ? findAddedLinkRows(tag->name, &addedCount) : nullptr;
+  if (!list && !added) {
+    if (equalsNoCase(tag->name, "base")) {
+      if (context->options & ResolveLinks) {
+        applyResolvedBase(tag, context);
+      } else {
+        applyBase(tag, context);
+      }
+    }
+    return;
+  }
+  // The first http-equiv decides, and the first content is the refresh's, as browsers read them.
+  bool refreshPending = added && added->kind == RefreshTarget && isRefresh(tag);
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    const MarkupAttribute& a = tag->attributes[i];
+    if (list && containsNoCase(list, a.name)) {
+      printRecord(context, tag, a.name, a.value, std::strlen(a.value));
+      continue;
+    }
+    for (size_t r = 0; r < addedCount; ++r) {
+      if (std::strcmp(added[r].attribute, a.name) != 0) continue;
+      if (added[r].kind == RefreshTarget) {
+        if (!refreshPending) break;
+        refreshPending = false;
+      }
+      printAddedLinks(context, tag, a, added[r].kind);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
-int containsNoCase(const char* list, const char* name) {
-  // The same answer as strstr on two lower-cased copies, without making the copies:
-  // only where the first letter matches is the rest compared.
-  const char first = lowerAscii(name[0]);
-  if (first == '\0') return 1;
-  for (const char* start = list; *start; ++start) {
-    if (lowerAscii(*start) != first) continue;
-    const char* l = start + 1;
-    const char* n = name + 1;
-    while (*n && lowerAscii(*l) == lowerAscii(*n)) {
-      ++l;
-      ++n;
+void startDocumentBase(ExtractContext* context, const char* base) {
+  context->baseUrl = base ? apr_pstrdup(context->pool, base) : nullptr;
+  if (context->options & ResolveLinks) {
+    if (base) {
+      setUriBase(&context->uriBase, context->baseUrl, std::strlen(base));
+    } else {
+      clearUriBase(&context->uriBase);
     }
-    if (!*n) return 1;
   }
-  return 0;
+}
+
+void finishReport(ExtractContext* context) {
+  clearUriBase(&context->uriBase);
+  releaseLinkText(&context->cleaned);
+  releaseLinkText(&context->resolved);
 }
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   if (tag->isEndTag) return;
-  if (const char* list = mayBeLinkTag(tag->name) ? apr_table_get(context->linkTable, tag->name) : nullptr) {
+  const char* list = mayBeLinkTag(tag->name) ? apr_table_get(context->linkTable, tag->name) : nullptr;
+  if (context->options) {
+    reportRecords(tag, list, context);
+    return;
+  }
+  if (list) {
     for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
       const MarkupAttribute& a = tag->attributes[i];
       if (containsNoCase(list, a.name)) printLink(context->baseUrl, a.value);

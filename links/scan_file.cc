@@ -13,6 +13,7 @@
 
 #include "markup/markup.h"
 #include "markup/out_of_memory.h"
+#include "report_links.h"
 
 namespace {
 
@@ -43,14 +44,25 @@ apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
   }
 }
 
+// Line numbers survive the window's moves: every line end before `from` is counted
+// before the bytes go, and the count's position moves with them to `to`.
+void moveLines(ExtractContext* context, const char* from, const char* to) {
+  if (!(context->options & LabelRecords)) return;
+  lineAt(&context->lines, from);
+  context->lines.countedTo = to + (context->lines.countedTo - from);
+}
+
 // Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
-void reserveWindow(Window* window, size_t needed, size_t most, MarkupScan* scan, bool begun) {
+void reserveWindow(Window* window, size_t needed, size_t most, MarkupScan* scan, bool begun, ExtractContext* context) {
   if (window->capacity >= needed) return;
   const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
   char* grown = static_cast<char*>(std::malloc(capacity));
   if (!grown) exitOutOfMemory();
   if (window->length) std::memcpy(grown, window->bytes, window->length);
-  if (begun) moveMarkupScan(scan, window->bytes, grown);
+  if (begun) {
+    moveMarkupScan(scan, window->bytes, grown);
+    moveLines(context, window->bytes, grown);
+  }
   std::free(window->bytes);
   window->bytes = grown;
   window->capacity = capacity;
@@ -81,9 +93,10 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     const size_t rest = size > readSoFar ? size - readSoFar : 0;
     if (sized && want >= rest) want = rest + 1;
     // A file of known size needs no room past its end; a pipe may go on, so the window doubles.
-    reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &scan, begun);
+    reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &scan, begun, context);
     if (!begun) {
-      beginMarkupScan(&scan, window.bytes);
+      beginMarkupScan(&scan, window.bytes, context->scanOptions);
+      if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
       begun = true;
     }
     for (size_t got = 0; got < want;) {
@@ -102,6 +115,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     const char* const keep = scanWindow(&scan, context, window.bytes + window.length, atEnd);
     if (atEnd) break;
     const size_t kept = static_cast<size_t>(window.bytes + window.length - keep);
+    moveLines(context, keep, window.bytes);
     std::memmove(window.bytes, keep, kept);
     moveMarkupScan(&scan, keep, window.bytes);
     window.length = kept;

@@ -39,10 +39,22 @@ int decodeCharRef(const char** position, const char* sliceEnd);
 // Scans the document and calls reportLinks once per complete tag, in document order.
 void scanMarkup(ExtractContext* context, const char* document, size_t length);
 
+enum ScanOptions : unsigned {
+  SkipRawText = 1,  // the text of script, style, textarea, title and xmp is not searched for tags
+};
+
+// scanMarkup with ScanOptions. A second entry rather than a field of the context: the
+// scanner knows nothing of what a context holds (each program that links it has its own).
+// Both scan the whole document as one window of the streaming scan below.
+void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions);
+
 // A scan that reads its document a window at a time, giving the same calls of reportLinks
 // as scanMarkup on the whole. It holds addresses of its own blocks: begun, it stays put.
 struct MarkupScan {
   const char* resume;  // where the next window's scan begins
+  unsigned options;    // ScanOptions
+  // The raw-text element whose end tag the window cut the search for, or an empty name.
+  char rawTextName[16];
   ScanMemory memory;
   TextArena arena;
   AttributeArray attributes;
@@ -50,8 +62,8 @@ struct MarkupScan {
   char ownText[256];
 };
 
-// `window` is where the document's first byte lies.
-void beginMarkupScan(MarkupScan* scan, const char* window);
+// `window` is where the document's first byte lies; scanOptions are ScanOptions.
+void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions);
 
 // Scans on from scan->resume up to end, the end of what the window holds; `final` once
 // that is the document's end. Returns the first byte the scan may still come back to:

@@ -4,6 +4,7 @@
 #include "byte_class.h"
 #include "declaration.h"
 #include "markup.h"
+#include "raw_text.h"
 #include "scan_memory.h"
 #include "text_arena.h"
 
@@ -189,10 +190,20 @@ void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t cou
   tag->attributes = array->records;
 }
 
+// The window ended before the end tag of the raw-text element whose text the search
+// reached from `from`: only the bytes where an end tag may still begin need keeping.
+const char* waitForRawTextEnd(MarkupScan* scan, const char* from, const char* end) {
+  const size_t endTag = std::strlen(scan->rawTextName) + 3;  // "</", the name, one byte after it
+  scan->resume = static_cast<size_t>(end - from) > endTag ? end - endTag : from;
+  return scan->resume;
+}
+
 }  // namespace
 
-void beginMarkupScan(MarkupScan* scan, const char* window) {
+void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions) {
   scan->resume = window;
+  scan->options = scanOptions;
+  scan->rawTextName[0] = '\0';
   initScanMemory(&scan->memory);
   initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
   initAttributeArray(&scan->attributes, scan->ownAttributes,
@@ -220,6 +231,12 @@ const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* en
   TextArena* const arena = &scan->arena;
   MarkupTag tag{};
   const char* search = scan->resume;
+  if (scan->rawTextName[0]) {
+    // The search for a raw-text element's end tag goes on where the last window cut it.
+    search = skipRawText(scan->rawTextName, search, end);
+    if (search == end && !final) return waitForRawTextEnd(scan, scan->resume, end);
+    scan->rawTextName[0] = '\0';
+  }
   const char* lt = end;
   while (search < end) {
     lt = static_cast<const char*>(std::memchr(search, '<', static_cast<size_t>(end - search)));
@@ -308,15 +325,26 @@ const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* en
     tag.tagEnd = p + 1;
     reportLinks(&tag, context);
     search = p + 1;
+    if ((scan->options & SkipRawText) && !isEndTag && isRawTextElement(tag.name)) {
+      search = skipRawText(tag.name, search, end);
+      if (search == end && !final) {
+        std::strcpy(scan->rawTextName, tag.name);
+        return waitForRawTextEnd(scan, p + 1, end);
+      }
+    }
   }
   // Stopped at a "<" the window cuts, or past the last one; at the document's end nothing waits.
   scan->resume = final ? end : (search < end ? lt : end);
   return scan->resume;
 }
 
-void scanMarkup(ExtractContext* context, const char* document, size_t length) {
+void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions) {
   MarkupScan scan;
-  beginMarkupScan(&scan, document);
+  beginMarkupScan(&scan, document, scanOptions);
   scanWindow(&scan, context, document + length, true);
   endMarkupScan(&scan);
+}
+
+void scanMarkup(ExtractContext* context, const char* document, size_t length) {
+  scanMarkupWithOptions(context, document, length, 0);
 }

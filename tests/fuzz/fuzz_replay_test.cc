@@ -22,11 +22,17 @@ struct FuzzTarget {
 // Names the case in test listings rather than dumping its bytes.
 void PrintTo(const FuzzTarget& c, std::ostream* os) { *os << c.name; }
 
+#ifdef QV_REPLAY_LINK_RECORDS
+const FuzzTarget kTargets[] = {
+    {"link_records", checkLinkRecords},
+};
+#else
 const FuzzTarget kTargets[] = {
     {"scanner", checkScanner},
     {"text_arena", checkTextArena},
     {"unhex", checkUnhex},
 };
+#endif
 
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> files;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "extract_context.h"
+#include "link_table.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(ContainsNoCase, IsASubstringTestIgnoringAsciiCase) {
       {"href lowsrc src", "srcset", 0}, {"href lowsrc src", "hreff", 0},  {"href", "HREF", 1},
       {"HREF", "href", 1},              {"href", "h", 1},                 {"href", "", 1},
       {"", "a", 0},                     {"href", "fe", 0},                {"h\xc4r", "\xe4", 0},
-      {"h\xc4r", "\xc4", 1},
+      {"h\xc4r", "\xc4", 1},           {"href", "f", 1},                 {"href src", "C", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " / " + c.name);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "extract_context.h"
+#include "link_table.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ const std::string kUsage =
     "\n    -V      Print version number and exit"
     "\n    -h      Display usage information (this message)"
     "\n    -G      The get request i.e. http://www.example.org/"
+    "\n    -R      Resolve each link against the base as a browser does"
+    "\n    -l      Label each link: file, line, tag, attribute, link, tab-separated"
+    "\n    -0      End each record with a NUL byte instead of a line feed"
+    "\n    -s      Do not search script, style, textarea, title and xmp text for tags"
+    "\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)"
+    "\n    -P      Base of each file: this prefix and the file's name, e.g. https://"
     "\n";
 const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
 
@@ -30,7 +37,9 @@ std::vector<std::string> withProgram(std::vector<std::string> args) {
 
 struct CommandCase {
   const char* what;
-  std::vector<std::string> args;  // "PAGE" stands for a readable page with one link
+  // "PAGE" stands for a readable page with one link, "BASED" for one with a base tag,
+  // "MISSING" for a file that does not exist, "DIR" for a directory.
+  std::vector<std::string> args;
   std::string out;
   std::string err;
   int exitCode;
@@ -38,7 +47,10 @@ struct CommandCase {
 
 TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
   const std::string page = writeScratchFile("one-link.html", "<a href=x.html>");
+  const std::string based = writeScratchFile("based.html", "<base href=http://b/><a href=y>");
   const std::string missing = scratchDir() + "/no-such-file.html";
+  const std::string noFile = "qvlinks: " + missing + ": No such file or directory\n";
+  const std::string isDir = "qvlinks: " + scratchDir() + ": Is a directory\n";
   const std::vector<CommandCase> cases = {
       {"no arguments", {}, kUsage, "", 22},
       {"-h before a readable file", {"-h", "PAGE"}, kUsage, "", 22},
@@ -59,11 +71,37 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
       {"-- ends the options", {"--", "PAGE"}, "x.html\n", "", 0},
       {"a missing file", {missing}, "", "\nCould not open", 2},
       {"a directory opens but cannot be read", {scratchDir()}, "", "\nCould not read", 21},
+      // Several files.
+      {"files in turn, a base tag does not carry into the next", {"-G", "http://g", "BASED", "PAGE", "BASED"},
+       "http://b/y\nhttp://g/x.html\nhttp://b/y\n", "", 0},
+      {"a missing file among others: named, and the run goes on", {"PAGE", "MISSING", "PAGE"}, "x.html\nx.html\n",
+       noFile, 2},
+      {"the first failure's status", {"DIR", "PAGE", "MISSING"}, "x.html\n", isDir + noFile, 21},
+      {"one file named twice is two files", {"PAGE", "PAGE"}, "x.html\nx.html\n", "", 0},
+      {"an option-like argument after the first file is ignored", {"PAGE", "-x", "PAGE"}, "x.html\nx.html\n", "", 0},
+      {"after -- every argument is a file", {"--", "PAGE", "-V"}, "x.html\n",
+       "qvlinks: -V: No such file or directory\n", 2},
+      {"-- as the argument of -G ends no options", {"-G", "--", "PAGE", "-V"}, "--/x.html\n", "", 0},
+      {"a directory as the only file of two", {"DIR", "DIR"}, "", isDir + isDir, 21},
+      // New options and their values.
+      {"-P with an empty prefix makes no sense", {"-P", "", "PAGE"}, kUsage, "", 22},
+      {"-P as the last argument", {"-P"}, kUsage, "qvlinks: option requires an argument -- P\n", 22},
+      {"-P then -G: -G holds", {"-P", "https://", "-G", "http://g", "PAGE"}, "http://g/x.html\n", "", 0},
+      {"-G then -P: -P holds", {"-G", "http://g", "-P", "p:", "PAGE"}, "p:" + page + "/x.html\n", "", 0},
+      {"-P and -R resolve against the file's place", {"-R", "-P", "https://h", "PAGE"},
+       "https://h" + scratchDir() + "/x.html\n", "", 0},
+      {"-P gives each file its own base", {"-P", "p:", "PAGE", "BASED"}, "p:" + page + "/x.html\nhttp://b/y\n", "", 0},
+      {"-l labels with the name as given", {"-l", "PAGE"}, page + "\t1\ta\thref\tx.html\n", "", 0},
+      {"-0 ends records with NUL", {"-0", "PAGE", "PAGE"}, std::string("x.html\0x.html\0", 14), "", 0},
+      {"options cluster", {"-Rl0sa", "PAGE"}, page + std::string("\t1\ta\thref\tx.html\0", 17), "", 0},
+      {"-h lists the new options", {"-R", "-h"}, kUsage, "", 22},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(a == "PAGE" ? page : a);
+    for (const std::string& a : c.args) {
+      args.push_back(a == "PAGE" ? page : a == "BASED" ? based : a == "MISSING" ? missing : a == "DIR" ? scratchDir() : a);
+    }
     const ProgramRun run = runProgram(withProgram(args));
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
@@ -99,6 +137,7 @@ TEST(QvlinksOutput, LinksAndBases) {
        "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n"},
       {"other tags and attributes print nothing", "<p href=x><a src=y title=z><img srcset=w><div background=v>", {}, ""},
       {"a piece of the attribute list counts", "<img rc=1 low=2 ref=3><a h=4 re=5 ef=6>", {}, "1\n2\n3\n4\n5\n6\n"},
+      {"the list's last letter alone counts", "<a f=1><area F=2><embed C=3>", {}, "1\n2\n3\n"},
       {"attribute order within a tag, twice the same name", "<img src=b lowsrc=a><a href=1 href=2>", {}, "b\na\n1\n2\n"},
       {"end tags print nothing", "</a href=x></a>", {}, ""},
       {"names in capitals, values keep their case", "<A HREF=X.Html><IMG SRC=Y>", {}, "X.Html\nY\n"},
@@ -124,6 +163,8 @@ TEST(QvlinksOutput, LinksAndBases) {
       {"a base of slashes only becomes empty", "<base href=///><a href=a><a href=/b>", {}, "/a\n/b\n"},
       {"a scheme with its slashes loses them", "<base href=http://><a href=a>", {}, "http:/a\n"},
       {"the end tag of base changes nothing", "</base><a href=a>", {"-G", "http://h/"}, "http://h//a\n"},
+      {"a base attribute that only begins with href changes nothing", "<base hreflang=en hrefx=y><a href=a>",
+       {"-G", "http://h"}, "http://h/a\n"},
       {"base attributes never print", "<base href=http://b target=_top>", {}, ""},
       {"references are decoded", "<a href='?a=1&amp;b=2&#x26;c&copy;'>", {}, "?a=1&b=2&c&copy;\n"},
       {"a value ends at its first NUL", std::string("<a href='ab\0cd'>", 16), {}, "ab\n"},
@@ -143,6 +184,243 @@ TEST(QvlinksOutput, LinksAndBases) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
   }
+}
+
+void runLinkCases(const std::vector<LinkCase>& cases, const std::string& prefix) {
+  int n = 0;
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = writeScratchFile(prefix + std::to_string(++n) + ".html", c.document);
+    std::vector<std::string> args = c.options;
+    for (std::string& a : args) {
+      if (a == "PAGE") a = page;
+    }
+    if (std::find(c.options.begin(), c.options.end(), "PAGE") == c.options.end()) args.push_back(page);
+    const ProgramRun run = runProgram(withProgram(args));
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+TEST(QvlinksOptions, ResolvedLinks) {
+  const std::vector<std::string> R = {"-R", "-G", "http://h/d/p.html"};
+  auto with = [](std::vector<std::string> options, const char* base) {
+    options.insert(options.end(), {"-G", base});
+    return options;
+  };
+  const std::vector<LinkCase> cases = {
+      {"relative, up and absolute-path links", "<a href=a.html><a href=../b.html><a href=/c.html><a href=./e/f>", R,
+       "http://h/d/a.html\nhttp://h/b.html\nhttp://h/c.html\nhttp://h/d/e/f\n"},
+      {"absolute links as they are", "<a href=https://o/p><a href=mailto:me@x><a href=javascript:go()><a href=data:,x>",
+       R, "https://o/p\nmailto:me@x\njavascript:go()\ndata:,x\n"},
+      {"a network-path link takes the base's scheme", "<a href=//cdn/x.js>", with({"-R"}, "https://h/"),
+       "https://cdn/x.js\n"},
+      {"query and fragment", "<a href=?q=1><a href=#top><a href=''>", R,
+       "http://h/d/p.html?q=1\nhttp://h/d/p.html#top\nhttp://h/d/p.html\n"},
+      {"whitespace around and line feeds inside", "<a href=' \n a\nb.html\t '><a href=\"x\r\ny\">", R,
+       "http://h/d/ab.html\nhttp://h/d/xy\n"},
+      {"a value that is no URI reference, as written after the whitespace rule", "<a href=' a b.html '>", R,
+       "a b.html\n"},
+      {"a chain of bases, each against the one before", "<base href=../x/><a href=1><base href=y/><a href=2>", R,
+       "http://h/x/1\nhttp://h/x/y/2\n"},
+      {"a relative base tag", "<base href=\"../\"><a href=a.html>", with({"-R"}, "http://h/d/e/"),
+       "http://h/d/a.html\n"},
+      {"a base keeps its trailing slash", "<base href=http://b/c/><a href=a>", R, "http://b/c/a\n"},
+      {"a base tag that is no URI leaves the base", "<base href='a b/'><a href=c>", R, "http://h/d/c\n"},
+      {"an absolute base tag without -G", "<a href=0><base href=http://b/c/d><a href=e>", {"-R"}, "0\nhttp://b/c/e\n"},
+      {"no absolute base: as written", "<base href=dir/><a href=' a.html'>", {"-R"}, "a.html\n"},
+      {"a -G base that is no absolute URI resolves nothing", "<a href=../a>", with({"-R"}, "h/d/"), "../a\n"},
+      {"hreflang never changes the base", "<base hreflang=en><a href=a>", R, "http://h/d/a\n"},
+      {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
+  };
+  runLinkCases(cases, "resolved");
+}
+
+TEST(QvlinksOptions, LabelledAndNulRecords) {
+  const std::vector<LinkCase> cases = {
+      {"file, line, tag, attribute, link", "<p>\n<a href=x>\n\n<IMG\nSRC=y LowSrc=z>", {"-l", "PAGE"},
+       "PAGE\t2\ta\thref\tx\nPAGE\t4\timg\tsrc\ty\nPAGE\t4\timg\tlowsrc\tz\n"},
+      {"the line of the tag's <, counted by line feeds only", "\r\n\r<a\nhref=x>", {"-l", "PAGE"},
+       "PAGE\t2\ta\thref\tx\n"},
+      {"tab, line feed, CR and backslash escaped inside fields", "<a href='a\tb\nc\rd\\e'>", {"-l", "PAGE"},
+       "PAGE\t1\ta\thref\ta\\tb\\nc\\rd\\\\e\n"},
+      {"other bytes as they are in a pipe", "<a href='\x1b[31m\x7f'>", {"-l", "PAGE"},
+       "PAGE\t1\ta\thref\t\x1b[31m\x7f\n"},
+      {"the joined link is one field", "<a href=x>", {"-l", "-G", "http://h\tt", "PAGE"},
+       "PAGE\t1\ta\thref\thttp://h\\tt/x\n"},
+      {"-0 keeps line feeds in links", "<a href='a\nb'><a href=c>", {"-0"}, std::string("a\nb\0c\0", 6)},
+      {"-0 with -l", "<a href='a\nb'>", {"-0", "-l", "PAGE"}, std::string("PAGE\t1\ta\thref\ta\\nb\0", 19)},
+      {"lines counted past links in comments and skipped tags", "<!--\n<a href=no>\n-->\n<a href=yes>",
+       {"-l", "PAGE"}, "PAGE\t4\ta\thref\tyes\n"},
+  };
+  // The page's name is only known once written: put it in place of PAGE.
+  int n = 0;
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = writeScratchFile("labelled" + std::to_string(++n) + ".html", c.document);
+    std::vector<std::string> args = c.options;
+    for (std::string& a : args) {
+      if (a == "PAGE") a = page;
+    }
+    if (std::find(c.options.begin(), c.options.end(), "PAGE") == c.options.end()) args.push_back(page);
+    std::string expected = c.out;
+    for (size_t at = expected.find("PAGE"); at != std::string::npos; at = expected.find("PAGE", at + page.size())) {
+      expected.replace(at, 4, page);
+    }
+    const ProgramRun run = runProgram(withProgram(args));
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+TEST(QvlinksOptions, RawTextAndAddedAttributes) {
+  const std::string scriptPage =
+      "<title>Docs <a href=in-title.html></title>\n"
+      "<script>document.write(\"<a href=in-script.html>\");\n"
+      "var data = {\"html\": \"<a href=\\\"json.html\\\">\"};</script>\n"
+      "<a href=after-script.html>\n"
+      "<STYLE>a::after { content: \"<img src=in-style.png>\" }</style >\n"
+      "<textarea><a href=in-textarea.html></TEXTAREA><xmp><img src=in-xmp.png></xmp/>\n"
+      "<script src=app.js></script><a href=last.html>";
+  const std::vector<LinkCase> cases = {
+      {"without -s raw text is searched", scriptPage, {},
+       "in-title.html\nin-script.html\n\\\"json.html\\\"\nafter-script.html\nin-style.png\nin-textarea.html\n"
+       "in-xmp.png\napp.js\nlast.html\n"},
+      {"-s: script, style, textarea, title and xmp text is not", scriptPage, {"-s"},
+       "after-script.html\napp.js\nlast.html\n"},
+      {"-s: an unclosed script is text to the end", "<a href=1><script><a href=2>", {"-s"}, "1\n"},
+      {"-s: a script end tag needs its name to end", "<script></scripts><a href=1></script><a href=2>", {"-s"},
+       "2\n"},
+      {"-s: a script tag that is given up starts nothing", "<script =x><a href=1>", {"-s"}, "1\n"},
+      {"-s: a self-closing script still starts raw text", "<script/><a href=1></script><a href=2>", {"-s"}, "2\n"},
+      {"-s: an end tag opens nothing", "</script><a href=1>", {"-s"}, "1\n"},
+      {"-a: the added attributes", "<form action=f><button formaction=b><input formaction=i src=s>"
+       "<video src=v poster=p><audio src=au><source src=so><track src=t><embed src=e><object data=o>"
+       "<blockquote cite=bq><q cite=q><del cite=d><ins cite=in><html manifest=m><a href=h ping='p1 p2'>",
+       {"-a"}, "f\nb\ni\ns\nv\np\nau\nso\nt\ne\no\nbq\nq\nd\nin\nm\nh\np1\np2\n"},
+      {"-a: added rows match names exactly", "<form actio=1 actions=2><video poste=3 src2=4><q cites=5>", {"-a"}, ""},
+      {"without -a they print nothing", "<form action=f><video poster=p><img srcset=s>", {}, ""},
+      {"-a: a srcset gives one link per candidate", "<img src=a.png srcset='b.png 2x, c,d.png 100w,e.png'>", {"-a"},
+       "a.png\nb.png\nc,d.png\ne.png\n"},
+      {"-a: source srcset and link imagesrcset", "<source srcset='x 1x,y 2x'><link href=l imagesrcset='i 1x'>", {"-a"},
+       "x\ny\nl\ni\n"},
+      {"-a: srcset links are joined and labelled", "<img srcset='b.png 2x'>", {"-a", "-l", "-G", "http://h"},
+       "PAGE\t1\timg\tsrcset\thttp://h/b.png\n"},
+      {"-a: meta refresh", "<meta http-equiv=Refresh content='5; URL=next.html'>", {"-a"}, "next.html\n"},
+      {"-a: refresh content before http-equiv", "<meta content=\"0;url='n.html'\" http-equiv=refresh>", {"-a"},
+       "n.html\n"},
+      {"-a: other meta content is no link", "<meta name=description content='5; url=x'><meta http-equiv=x content=1;y>",
+       {"-a"}, ""},
+      {"-a: a refresh without a URL", "<meta http-equiv=refresh content=5>", {"-a"}, ""},
+      {"-a: with -R", "<base href=http://b/d/><img srcset='../x.png 1x'><meta http-equiv=refresh content='1;url=y'>",
+       {"-a", "-R"}, "http://b/x.png\nhttp://b/d/y\n"},
+      {"-a keeps today's substring rule for today's rows", "<img rc=1 srcset=2>", {"-a"}, "1\n2\n"},
+  };
+  int n = 0;
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = writeScratchFile("added" + std::to_string(++n) + ".html", c.document);
+    std::vector<std::string> args = c.options;
+    args.push_back(page);
+    std::string expected = c.out;
+    const size_t at = expected.find("PAGE");
+    if (at != std::string::npos) expected.replace(at, 4, page);
+    const ProgramRun run = runProgram(withProgram(args));
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+// Every combination of the new options, and of the ways to give a base, on one page
+// where each option has its own visible effect.
+TEST(QvlinksOptions, EveryCombination) {
+  const std::string page = writeScratchFile(
+      "combo.html", "<a href=\"../x.html\">\n<script>\"<a href=in.html>\"</script>\n<img srcset=\"s.png 2x\">");
+  const std::string dir = scratchDir();  // /tmp/qvtest.XXXXXX
+  const std::string parent = dir.substr(0, dir.rfind('/'));
+  struct BaseWay {
+    const char* what;
+    std::vector<std::string> options;
+    std::string joined[3];    // the three links without -R
+    std::string resolved[3];  // with -R
+  };
+  const std::string prefixed = "https://m" + page;
+  const std::vector<BaseWay> ways = {
+      {"no base", {}, {"../x.html", "in.html", "s.png"}, {"../x.html", "in.html", "s.png"}},
+      {"-G",
+       {"-G", "http://h/d/e"},
+       {"http://h/d/e/../x.html", "http://h/d/e/in.html", "http://h/d/e/s.png"},
+       {"http://h/x.html", "http://h/d/in.html", "http://h/d/s.png"}},
+      {"-P",
+       {"-P", "https://m"},
+       {prefixed + "/../x.html", prefixed + "/in.html", prefixed + "/s.png"},
+       {"https://m" + parent + "/x.html", "https://m" + dir + "/in.html", "https://m" + dir + "/s.png"}},
+      {"-G then -P", {"-G", "http://h/d/e", "-P", "https://m"}, {}, {}},
+      {"-P then -G", {"-P", "https://m", "-G", "http://h/d/e"}, {}, {}},
+  };
+  const char* const letters = "Rl0sa";
+  int runs = 0;
+  for (size_t w = 0; w < ways.size(); ++w) {
+    // The later of -G and -P holds.
+    const BaseWay& links = w == 3 ? ways[2] : w == 4 ? ways[1] : ways[w];
+    for (unsigned set = 0; set < 32; ++set) {
+      std::vector<std::string> args;
+      std::string flags;
+      for (unsigned bit = 0; bit < 5; ++bit) {
+        if (set & (1u << bit)) flags += letters[bit];
+      }
+      if (!flags.empty()) args.push_back("-" + flags);
+      args.insert(args.end(), ways[w].options.begin(), ways[w].options.end());
+      args.push_back(page);
+      SCOPED_TRACE(std::string(ways[w].what) + " -" + flags);
+      const bool resolve = set & 1u, label = set & 2u, nul = set & 4u, skipRaw = set & 8u, added = set & 16u;
+      const char* const tags[3] = {"a", "a", "img"};
+      const char* const attributes[3] = {"href", "href", "srcset"};
+      std::string expected;
+      for (int i = 0; i < 3; ++i) {
+        if ((i == 1 && skipRaw) || (i == 2 && !added)) continue;
+        if (label) expected += page + "\t" + std::to_string(i + 1) + "\t" + tags[i] + "\t" + attributes[i] + "\t";
+        expected += resolve ? links.resolved[i] : links.joined[i];
+        expected += nul ? '\0' : '\n';
+      }
+      const ProgramRun run = runProgram(withProgram(args));
+      EXPECT_EQ(run.out, expected);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.exitCode, 0);
+      ++runs;
+    }
+  }
+  EXPECT_EQ(runs, 5 * 32);
+}
+
+// The fan-out recipe of the manual and the README: runs of 256 files on every core give,
+// sorted, the records of one run over all the files.
+TEST(QvlinksInput, FanOutOverCoresPrintsWhatOneRunPrints) {
+  const std::string site = scratchDir() + "/mirror";
+  ASSERT_EQ(mkdir(site.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((site + "/example.org").c_str(), 0755), 0);
+  for (int d = 0; d < 6; ++d) {
+    ASSERT_EQ(mkdir((site + "/example.org/d" + std::to_string(d)).c_str(), 0755), 0);
+    for (int i = 0; i < 100; ++i) {
+      const std::string n = std::to_string(d * 100 + i);
+      writeScratchFile("mirror/example.org/d" + std::to_string(d) + "/p" + n + ".html",
+                       "<base href=../b" + n + "/>\n<a href='x" + n + ".html'>\n<img src=\"../i.png\">");
+    }
+  }
+  const std::string q = "'" + kQvlinks + "'";
+  const std::string inSite = "cd '" + site + "' && ";
+  const ProgramRun fanned = runProgram(
+      {"/bin/sh", "-c",
+       inSite + "find . -name '*.html' -print0 | xargs -0 -n 256 -P \"$(nproc)\" " + q + " -R -l -P https:// | sort"});
+  const ProgramRun once =
+      runProgram({"/bin/sh", "-c", inSite + q + " -R -l -P https:// $(find . -name '*.html') | sort"});
+  EXPECT_EQ(fanned.exitCode, 0);
+  EXPECT_EQ(once.exitCode, 0);
+  EXPECT_EQ(fanned.err, "");
+  EXPECT_EQ(std::count(once.out.begin(), once.out.end(), '\n'), 1200);
+  EXPECT_TRUE(once.out == fanned.out);
+  EXPECT_NE(once.out.find("./example.org/d0/p7.html\t2\ta\thref\thttps://example.org/b7/x7.html\n"), std::string::npos);
 }
 
 // A page with many links, larger than any first read or output buffer.
@@ -165,6 +443,9 @@ TEST(QvlinksInput, PipesAndFifosAreReadToTheEnd) {
   const ProgramRun fromStdin = runProgram(withProgram({"-G", "http://h", "/dev/stdin"}), piped);
   EXPECT_TRUE(sameBytes(fromStdin.out, expected));
   EXPECT_EQ(fromStdin.exitCode, 0);
+  const ProgramRun fromDash = runProgram(withProgram({"-G", "http://h", "-"}), piped);
+  EXPECT_EQ(fromDash.out, expected);
+  EXPECT_EQ(fromDash.exitCode, 0);
 
   // The runner writes the FIFO once qvlinks opens it, and gives up if qvlinks ends first.
   ProgramInput fed;
@@ -175,6 +456,33 @@ TEST(QvlinksInput, PipesAndFifosAreReadToTheEnd) {
   EXPECT_TRUE(fromFifo.fifoOpened) << "qvlinks ended without opening the FIFO";
   EXPECT_TRUE(sameBytes(fromFifo.out, expected));
   EXPECT_EQ(fromFifo.exitCode, 0);
+}
+
+TEST(QvlinksInput, DashIsStandardInputAmongFiles) {
+  const std::string page = writeScratchFile("dash-page.html", "<a href=file>");
+  const std::string dashFile = writeScratchFile("-", "<a href=dash-file>");
+  const ProgramRun run = runWithStdin(withProgram({"-l", page, "-", dashFile}), "<a href=stdin>");
+  EXPECT_EQ(run.out, page + "\t1\ta\thref\tfile\n-\t1\ta\thref\tstdin\n" + dashFile + "\t1\ta\thref\tdash-file\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, 0);
+  // A closed standard input fails like any file that cannot be read, and the run goes on.
+  ProgramInput closed;
+  closed.stdinClosed = true;
+  const ProgramRun noInput = runProgram(withProgram({"-", page}), closed);
+  EXPECT_EQ(noInput.out, "file\n");
+  EXPECT_EQ(noInput.err, "qvlinks: -: Bad file descriptor\n");
+  EXPECT_EQ(noInput.exitCode, 9);
+}
+
+// Several files: a full disk still ends the run at once, with today's message.
+TEST(QvlinksOutput, UnwritableOutputEndsARunOfSeveralFiles) {
+  std::string expected;
+  const std::string page = writeScratchFile("big-several.html", bigPage(&expected));
+  ProgramInput full;
+  full.stdoutPath = "/dev/full";
+  const ProgramRun run = runProgram(withProgram({page, scratchDir() + "/missing-after.html"}), full);
+  EXPECT_EQ(run.err, "\nCould not write");
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(QvlinksOutput, UnwritableOutputIsAFailure) {
@@ -202,10 +510,12 @@ TEST(QvlinksOutput, UnwritableOutputIsAFailure) {
     EXPECT_EQ(run.err, "\nCould not write");
     EXPECT_EQ(run.exitCode, 1);
   }
-  // Usage exits 22 whatever became of its text.
+  // Usage exits 22 whatever became of its text, and says when it was lost.
   ProgramInput full;
   full.stdoutPath = "/dev/full";
-  EXPECT_EQ(runProgram(withProgram({"-h"}), full).exitCode, 22);
+  const ProgramRun usage = runProgram(withProgram({"-h"}), full);
+  EXPECT_EQ(usage.err, "\nCould not write");
+  EXPECT_EQ(usage.exitCode, 22);
 }
 
 TEST(QvlinksInput, RegularFileIsScannedAsItsBytes) {

@@ -18,17 +18,22 @@
 #include "crafted_families.h"
 #include "markup/markup.h"
 #include "reference_markup.h"
+#include "report_links.h"
 #include "run_program.h"
 #include "scan_file.h"
 
-// Each tag as written and as recorded, positions taken from its own "<": the window moves,
-// so no handler can name a tag's offset in the document.
-struct ExtractContext {
-  std::vector<std::string>* tags;
-};
+namespace {
+
+// The tags of the scan running, each as written and as recorded, positions taken from its
+// own "<": the window moves, so no handler can name a tag's offset in the document.
+std::vector<std::string>* recorded = nullptr;
+
+}  // namespace
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   std::string r(tag->tagStart, tag->tagEnd);
+  // Labelled records number their lines from the count that scanFile moves with the window.
+  if (context->options & LabelRecords) r = std::to_string(lineAt(&context->lines, tag->tagStart)) + ':' + r;
   r += '|';
   r += tag->name;
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
@@ -36,7 +41,7 @@ void reportLinks(const MarkupTag* tag, ExtractContext* context) {
     r += '|' + std::string(a.name) + '=' + a.value + '@' + std::to_string(a.rawValue - tag->tagStart) + '+' +
          std::to_string(a.rawValueLength);
   }
-  context->tags->push_back(r);
+  recorded->push_back(r);
 }
 
 namespace {
@@ -66,13 +71,20 @@ class ScanFile : public ::testing::Test {
     apr_pool_destroy(pool_);
     apr_terminate();
   }
-  // scanFile on the descriptor, which it does not close.
-  apr_status_t scanDescriptor(int fd, std::vector<std::string>* tags) {
+  // scanFile on the descriptor, which it does not close; with line counting, whose moves
+  // with the window must keep it right.
+  apr_status_t scanDescriptor(int fd, std::vector<std::string>* tags, unsigned options = 0, unsigned scanOptions = 0) {
     apr_file_t* file = nullptr;
     apr_os_file_t os = fd;
     EXPECT_EQ(apr_os_file_put(&file, &os, APR_FOPEN_READ, pool_), APR_SUCCESS);
-    ExtractContext context{tags};
-    return scanFile(file, &context);
+    ExtractContext context{};
+    context.pool = pool_;
+    context.options = options;
+    context.scanOptions = scanOptions;
+    recorded = tags;
+    const apr_status_t status = scanFile(file, &context);
+    recorded = nullptr;
+    return status;
   }
   apr_pool_t* pool_ = nullptr;
 };
@@ -123,6 +135,45 @@ TEST_F(ScanFile, AFileGivesTheTagsOfTheWhole) {
   close(fd);
   EXPECT_TRUE(tags == wholeTags(document))
       << tags.size() << " tags, the whole document has " << wholeTags(document).size();
+}
+
+// The whole document in one buffer, with the same handler and options: what scanFile owes.
+std::vector<std::string> wholeScan(const std::string& document, unsigned options, unsigned scanOptions) {
+  std::vector<std::string> tags;
+  ExtractContext context{};
+  context.options = options;
+  if (options & LabelRecords) startLineCount(&context.lines, document.data());
+  recorded = &tags;
+  scanMarkupWithOptions(&context, document.data(), document.size(), scanOptions);
+  recorded = nullptr;
+  return tags;
+}
+
+// Line numbers and raw-text elements across the window's edges: a line count that missed
+// the line ends of the bytes a slide dropped, or a raw-text search that lost its place,
+// would show here.
+TEST_F(ScanFile, LineNumbersAndRawTextAcrossBlocks) {
+  std::string document;
+  for (int i = 0; document.size() < (5u << 20); ++i) {
+    document +=
+        "<p class=x>\n" + std::string(static_cast<size_t>(i % 97) * 131, 'y') + "\n<a href=l" + std::to_string(i) + ">";
+    if (i % 5 == 0)
+      document += "<script>\n" + std::string(static_cast<size_t>(i % 13) * 40503, 's') + "<a href=no></scrip" +
+                  "t\n><a href=after>";
+    if (i % 7 == 0) document += "<title>" + std::string(static_cast<size_t>(i % 11) * 65521, '\n') + "</TITLE>";
+  }
+  document += "<style>\n<a href=never-closed>";
+  const std::string path = writeScratchFile("lines.html", document);
+  for (const unsigned scanOptions : {0u, static_cast<unsigned>(SkipRawText)}) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> tags;
+    EXPECT_EQ(scanDescriptor(fd, &tags, LabelRecords, scanOptions), APR_SUCCESS);
+    close(fd);
+    const std::vector<std::string> whole = wholeScan(document, LabelRecords, scanOptions);
+    EXPECT_TRUE(tags == whole) << "scan options " << scanOptions << ": " << tags.size() << " tags, the whole has "
+                               << whole.size();
+  }
 }
 
 TEST_F(ScanFile, AFailedReadComesBackAsItsStatus) {

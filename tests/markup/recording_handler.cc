@@ -29,17 +29,20 @@ void reportLinks(const MarkupTag* tag, ExtractContext* context) {
   for (RecordedAttribute& a : recorded.attributes) a.rawValue += context->offset;
 }
 
-std::vector<RecordedTag> scan(const std::string& document) {
+std::vector<RecordedTag> scan(const std::string& document) { return scanWithOptions(document, 0); }
+
+std::vector<RecordedTag> scanWithOptions(const std::string& document, unsigned scanOptions) {
   std::vector<RecordedTag> tags;
   // An exact-size heap copy: a read past the end is a read past the block.
   std::unique_ptr<char[]> copy(new char[document.size()]);
   std::memcpy(copy.get(), document.data(), document.size());
   ExtractContext context{&tags, copy.get(), document.size(), 0};
-  scanMarkup(&context, copy.get(), document.size());
+  scanMarkupWithOptions(&context, copy.get(), document.size(), scanOptions);
   return tags;
 }
 
-std::vector<RecordedTag> scanInWindows(const std::string& document, const std::vector<size_t>& windowEnds) {
+std::vector<RecordedTag> scanInWindows(const std::string& document, const std::vector<size_t>& windowEnds,
+                                       unsigned scanOptions) {
   std::vector<RecordedTag> tags;
   // Each window an exact-size heap copy of the bytes kept and the bytes come since: a read
   // of a dropped byte or past the window's end is a read outside the block.
@@ -52,7 +55,7 @@ std::vector<RecordedTag> scanInWindows(const std::string& document, const std::v
   std::unique_ptr<char[]> window = windowOf(0, end);
   ExtractContext context{&tags, window.get(), end, 0};
   MarkupScan markupScan;
-  beginMarkupScan(&markupScan, window.get());
+  beginMarkupScan(&markupScan, window.get(), scanOptions);
   for (size_t i = 1;; ++i) {
     const bool final = end == document.size();
     const char* keep = scanWindow(&markupScan, &context, window.get() + context.length, final);
@@ -71,9 +74,9 @@ std::vector<RecordedTag> scanInWindows(const std::string& document, const std::v
   return tags;
 }
 
-std::vector<RecordedTag> scanInBlocks(const std::string& document, size_t blockSize) {
+std::vector<RecordedTag> scanInBlocks(const std::string& document, size_t blockSize, unsigned scanOptions) {
   std::vector<size_t> ends;
   for (size_t end = blockSize; end < document.size(); end += blockSize) ends.push_back(end);
   ends.push_back(document.size());
-  return scanInWindows(document, ends);
+  return scanInWindows(document, ends, scanOptions);
 }

@@ -156,6 +156,37 @@ TEST(Streaming, ConstructsOpenAcrossManyBlocks) {
   }
 }
 
+// Raw-text elements, their end tags cut at every byte: the search for the end tag goes on
+// in the next window, keeping only the bytes where one may begin.
+TEST(Streaming, RawTextSkippedAcrossWindows) {
+  const std::string documents[] = {
+      "<script><a href=in></script><a href=out>",
+      "<SCRIPT type=x>a < b </scripts> </script\t><a href=out></script>",
+      "<title>x</title ><style>p{}</STYLE/><textarea><b></textarea\n><xmp></xmp><a href=out>",
+      "<script>never closed <a href=in> </scrip",
+      "<script/><a href=in><!-- </script> --><a href=out>",
+      "<title>" + repeatText("</titl <a href=in> ", 40) + "</title><a href=out>",
+      "</script><script x='</script>'>t</script>",
+  };
+  std::mt19937 random(19);
+  for (const std::string& document : documents) {
+    const std::vector<RecordedTag> whole = scanWithOptions(document, SkipRawText);
+    for (size_t block = 1; block <= kMostBlockBytes; ++block) {
+      EXPECT_TRUE(sameTags(scanInBlocks(document, block, SkipRawText), whole))
+          << "blocks of " << block << " \"" << shown(document) << "\"";
+    }
+    for (int t = 0; t < 30; ++t) {
+      std::vector<size_t> ends;
+      for (int c = 0; c < 4; ++c) ends.push_back(std::uniform_int_distribution<size_t>(0, document.size())(random));
+      std::sort(ends.begin(), ends.end());
+      EXPECT_TRUE(sameTags(scanInWindows(document, ends, SkipRawText), whole)) << "\"" << shown(document) << "\"";
+    }
+  }
+  // Without the option nothing is skipped, in windows as whole.
+  EXPECT_TRUE(sameTags(scanInBlocks(documents[0], 3), scan(documents[0])));
+  EXPECT_EQ(scanWithOptions(documents[0], SkipRawText).size(), 3u);
+}
+
 // Past the records kept while a tag is read, the tag is read a second time: once to record
 // every attribute of a complete tag, once to mark the starts of one that backs out.
 TEST(Streaming, TagsWithMoreAttributesThanRecords) {

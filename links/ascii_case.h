@@ -1,0 +1,34 @@
+// ASCII letters compared ignoring case, as the link reporter matches names and schemes:
+// tolower in the default locale, which qvlinks never changes.
+#pragma once
+
+#include <cstring>
+
+struct LowerAsciiTable {
+  char of[256];
+};
+
+constexpr LowerAsciiTable makeLowerAsciiTable() {
+  LowerAsciiTable t{};
+  for (int c = 0; c < 256; ++c) t.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return t;
+}
+
+inline constexpr LowerAsciiTable kLinkLowerAscii = makeLowerAsciiTable();
+
+inline char lowerAscii(char c) { return kLinkLowerAscii.of[static_cast<unsigned char>(c)]; }
+
+// s begins with prefix, which is written in lower case.
+inline bool startsWithNoCase(const char* s, const char* prefix) {
+  for (; *prefix; ++s, ++prefix) {
+    if (lowerAscii(*s) != *prefix) return false;
+  }
+  return true;
+}
+
+inline bool equalsNoCase(const char* s, const char* lowerWord) {
+  return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0';
+}
+
+// HTML's ASCII whitespace: tab, line feed, form feed, carriage return, space.
+inline bool asciiWhitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }

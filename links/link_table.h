@@ -1,0 +1,37 @@
+// The tags whose attributes carry links, and how their names are matched.
+#pragma once
+
+#include <apr_pools.h>
+#include <apr_tables.h>
+
+#include <cstddef>
+
+// Builds the table of the tags whose attributes carry links: tag name -> a
+// space-separated list of attribute names.
+apr_table_t* makeLinkTable(apr_pool_t* pool);
+
+// False only for a name that no row of the link table can match: most tags of a page
+// are settled by one table load instead of a lookup.
+bool mayBeLinkTag(const char* name);
+
+// 1 if `name` occurs anywhere in `list`, ASCII letters compared ignoring case: a
+// substring test, so a piece of an attribute name in the list counts.
+int containsNoCase(const char* list, const char* name);
+
+// How an added row's attribute holds its links.
+enum AddedLinkKind {
+  OneLink,        // the value is one link
+  LinkList,       // ping: links separated by ASCII whitespace
+  CandidateList,  // srcset, imagesrcset: one link per candidate
+  RefreshTarget,  // meta content, when http-equiv is refresh: the URL after the delay
+};
+
+struct AddedLinkRow {
+  const char* tag;
+  const char* attribute;  // matched exactly
+  AddedLinkKind kind;
+};
+
+// The rows for tag (lower case) among HTML5's link attributes that the link table lacks:
+// *count rows from the returned one, or null.
+const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count);

@@ -1,0 +1,37 @@
+// What the driver hands, through the scanner, to every call of reportLinks.
+#pragma once
+
+#include <apr_pools.h>
+#include <apr_tables.h>
+
+#include "line_count.h"
+#include "link_text.h"
+#include "resolve_link.h"
+
+// How links are reported; none of them in a plain run, which prints as it always has.
+enum ReportOptions : unsigned {
+  ResolveLinks = 1,     // resolved against the base by RFC 3986, not joined
+  LabelRecords = 2,     // file, line, tag, attribute and link, tab-separated and escaped
+  NulRecords = 4,       // each record ends with a NUL rather than a line feed
+  AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
+  EscapeControls = 16,  // control bytes as \xHH: standard output is a terminal
+};
+
+struct ExtractContext {
+  apr_pool_t* pool;        // the current document's: bases live here
+  apr_table_t* linkTable;  // tag name -> space-separated link attribute names
+  char* baseUrl;           // a pool copy, or null while no base is known
+  unsigned options;        // ReportOptions
+  unsigned scanOptions;    // the ScanOptions of markup.h that scanFile passes on
+  const char* fileName;    // the document's name as given, for labelled records
+  LineCount lines;         // started for each document when records are labelled
+  UriBase uriBase;         // baseUrl parsed, when links are resolved
+  LinkText cleaned;        // a value under the whitespace rule
+  LinkText resolved;       // a link resolved
+};
+
+// Sets the base a document starts with (null for none), in the context's pool.
+void startDocumentBase(ExtractContext* context, const char* base);
+
+// Frees what the reports of a run held on the heap.
+void finishReport(ExtractContext* context);

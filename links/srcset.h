@@ -1,0 +1,15 @@
+// The candidate URLs of a srcset or imagesrcset value, split as HTML's srcset parsing
+// splits them: a URL runs to the next whitespace and may hold commas; commas that end a
+// URL are dropped; a candidate's descriptors run to the next comma outside parentheses.
+#pragma once
+
+#include <cstddef>
+
+struct SrcsetCandidate {
+  const char* url;  // the URL of the candidate, within the value
+  size_t length;    // never 0
+};
+
+// Finds the first candidate at or after *position; true with *position past its
+// descriptors, or false once none is left.
+bool nextSrcsetCandidate(const char** position, const char* end, SrcsetCandidate* candidate);

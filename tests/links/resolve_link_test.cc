@@ -1,0 +1,120 @@
+// Resolution against a base by RFC 3986 section 5, and the whitespace rule before it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "resolve_link.h"
+
+namespace {
+
+std::string resolved(const char* base, const std::string& link) {
+  UriBase uriBase{};
+  setUriBase(&uriBase, base, std::strlen(base));
+  LinkText cleaned{};
+  LinkText out{};
+  cleanLinkValue(link.data(), link.size(), &cleaned);
+  resolveLink(&uriBase, cleaned.bytes, cleaned.length, &out);
+  std::string result(out.bytes, out.length);
+  clearUriBase(&uriBase);
+  releaseLinkText(&cleaned);
+  releaseLinkText(&out);
+  return result;
+}
+
+struct Resolution {
+  const char* link;
+  const char* expected;
+};
+
+// Section 5.4, base "http://a/b/c/d;p?q".
+TEST(ResolveLink, NormalExamplesOfTheRfc) {
+  const Resolution cases[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+  };
+  for (const Resolution& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_EQ(resolved("http://a/b/c/d;p?q", c.link), c.expected);
+  }
+}
+
+TEST(ResolveLink, AbnormalExamplesOfTheRfc) {
+  const Resolution cases[] = {
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"g#s/./x", "http://a/b/c/g#s/./x"},
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+      {"http:g", "http:g"},  // the strict reading
+  };
+  for (const Resolution& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_EQ(resolved("http://a/b/c/d;p?q", c.link), c.expected);
+  }
+}
+
+TEST(ResolveLink, WhitespaceRuleAndWhatCannotBeResolved) {
+  struct Case {
+    const char* what;
+    const char* base;
+    std::string link;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"spaces around are dropped", "http://h/d/", " \t\f a.html \r\n", "http://h/d/a.html"},
+      {"tab, line feed and CR inside are dropped", "http://h/d/", "a\n.ht\tm\rl", "http://h/d/a.html"},
+      {"a form feed inside stays, so the link is no URI", "http://h/d/", "a\f.html", "a\f.html"},
+      {"a space inside is no URI: as written", "http://h/d/", " a b.html ", "a b.html"},
+      {"absolute links stay", "http://h/d/", "mailto:me@example.org", "mailto:me@example.org"},
+      {"javascript stays", "http://h/d/", "javascript:void(0)", "javascript:void(0)"},
+      {"data stays", "http://h/d/", "data:text/plain;base64,SGk=", "data:text/plain;base64,SGk="},
+      {"the base's scheme for //", "https://h/d/", "//cdn/x.js", "https://cdn/x.js"},
+      {"a relative base resolves nothing", "d/", "a.html", "a.html"},
+      {"an empty base resolves nothing", "", "../a.html", "../a.html"},
+      {"a base that is no URI resolves nothing", "http://h/a b/", "x", "x"},
+      {"an empty link is the base without its fragment", "http://h/d/p?q#f", "", "http://h/d/p?q"},
+      {"a fragment alone", "http://h/d/p?q#f", "#top", "http://h/d/p?q#top"},
+      {"an empty value stays empty without a base", "", "  ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(resolved(c.base, c.link), c.expected);
+  }
+}
+
+}  // namespace
