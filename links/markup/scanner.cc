@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "byte_class.h"
+#include "byte_runs.h"
 #include "declaration.h"
 #include "markup.h"
 #include "raw_text.h"
@@ -22,20 +23,9 @@ enum class TagOutcome {
 };
 
 // The runs a tag is read in, each (p, end) -> the first byte past the run.
-const char* skipSpace(const char* p, const char* end) {
-  while (p < end && hasClass(*p, SpaceByte)) ++p;
-  return p;
-}
+const char* skipSpace(const char* p, const char* end) { return skipSpaceRun(p, end); }
 
-const char* skipName(const char* p, const char* end) {
-  while (p < end && hasClass(*p, NameByte)) ++p;
-  return p;
-}
-
-const char* skipUnquotedValue(const char* p, const char* end) {
-  while (p < end && !hasClass(*p, ValueEndByte)) ++p;
-  return p;
-}
+const char* skipName(const char* p, const char* end) { return skipNameRun(p, end); }
 
 // The start tag being read.
 struct TagReading {
@@ -106,7 +96,7 @@ struct TagReading {
         if (p == end) return TagOutcome::CutShort;
       } else {
         rawValue = p;
-        p = skipUnquotedValue(p, end);
+        p = findUnquotedValueEnd(p, end);
         if (p == rawValue) break;
         if (p == end) return TagOutcome::CutShort;
         rawValueEnd = p;
