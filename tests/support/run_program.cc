@@ -106,6 +106,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
+    if (input.addressSpaceLimit) {
+      const rlimit limit{input.addressSpaceLimit, input.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     const int ifd = stdinPipe ? in[0] : input.stdinClosed ? -1 : open(input.stdinPath.c_str(), O_RDONLY);
     const int ofd = stdoutPipe ? out[1] : stdoutFile ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     const int efd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
