@@ -37,18 +37,6 @@ std::string makeScratchDir() {
   return dir;
 }
 
-// False once the reader has gone away; that is the program's business.
-bool writeAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A FIFO's writer blocks in open until a reader comes: opened without blocking and tried
 // again until the program opens its end, or has ended without doing so.
 int openFifoWhileRunning(const std::string& path, const std::atomic<bool>& ended) {
