@@ -1,4 +1,4 @@
-/* The floor of the link task: read the file whole into one block, count "<" with memchr. */
+/* The second floor of the link task: read the file whole into one block, count "<" with memchr. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "markup/out_of_memory.h"
+
 namespace {
 
 constexpr size_t kOutputBuffer = 64 * 1024;
@@ -141,3 +143,6 @@ int finishLinkOutput() {
   }
   return 0;
 }
+
+// The links found before memory ran out still reach standard output.
+void writePendingOutput() { writeBuffer(); }

@@ -49,6 +49,38 @@ constexpr AddedLinkRow kAddedLinkRows[] = {
     {"video", "src", OneLink},
 };
 
+constexpr size_t kAddedRowCount = sizeof kAddedLinkRows / sizeof kAddedLinkRows[0];
+
+// For each first letter, the stretch of kAddedLinkRows (sorted by tag) whose tags begin with it:
+// most tags of a page are settled by one load instead of a string comparison per row.
+struct FirstLetterRows {
+  uint8_t begin[256];
+  uint8_t end[256];
+};
+
+constexpr FirstLetterRows makeFirstLetterRows() {
+  FirstLetterRows f{};
+  for (size_t i = kAddedRowCount; i-- > 0;) {
+    const auto c = static_cast<unsigned char>(kAddedLinkRows[i].tag[0]);
+    if (f.end[c] == 0) f.end[c] = static_cast<uint8_t>(i + 1);
+    f.begin[c] = static_cast<uint8_t>(i);
+  }
+  return f;
+}
+
+constexpr bool addedRowsSorted() {
+  for (size_t i = 1; i < kAddedRowCount; ++i) {
+    const char* a = kAddedLinkRows[i - 1].tag;
+    const char* b = kAddedLinkRows[i].tag;
+    while (*a && *a == *b) ++a, ++b;
+    if (static_cast<unsigned char>(*a) > static_cast<unsigned char>(*b)) return false;
+  }
+  return true;
+}
+static_assert(addedRowsSorted(), "the first-letter stretches need kAddedLinkRows sorted by tag");
+
+constexpr FirstLetterRows kFirstLetterRows = makeFirstLetterRows();
+
 }  // namespace
 
 bool mayBeLinkTag(const char* name) {
@@ -84,11 +116,12 @@ int containsNoCase(const char* list, const char* name) {
 }
 
 const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count) {
-  const size_t rows = sizeof kAddedLinkRows / sizeof kAddedLinkRows[0];
-  for (size_t i = 0; i < rows; ++i) {
+  const auto first = static_cast<unsigned char>(tag[0]);
+  const size_t end = kFirstLetterRows.end[first];
+  for (size_t i = kFirstLetterRows.begin[first]; i < end; ++i) {
     if (std::strcmp(kAddedLinkRows[i].tag, tag) != 0) continue;
     size_t n = 1;
-    while (i + n < rows && std::strcmp(kAddedLinkRows[i + n].tag, tag) == 0) ++n;
+    while (i + n < end && std::strcmp(kAddedLinkRows[i + n].tag, tag) == 0) ++n;
     *count = n;
     return &kAddedLinkRows[i];
   }

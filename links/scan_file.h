@@ -5,6 +5,7 @@
 
 struct ExtractContext;
 
-// Reads the open file to its end and scans it, calling reportLinks for each tag.
-// APR_SUCCESS, or the status of the read that failed (nothing is scanned then).
+// Reads the open file to its end in blocks and scans it as it comes, calling reportLinks
+// for each tag. APR_SUCCESS, or the status of the read that failed: the tags before the
+// failure have been reported then, and no others.
 apr_status_t scanFile(apr_file_t* file, ExtractContext* context);

@@ -37,14 +37,14 @@ inline constexpr ByteClassTable kByteClass = makeByteClassTable();
 inline bool hasClass(char c, uint8_t cls) { return (kByteClass.bits[static_cast<unsigned char>(c)] & cls) != 0; }
 
 // tolower in the default locale, which qvlinks never changes: A to Z only.
-struct LowerAsciiTable {
+struct ScanLowerTable {
   char of[256];
 };
 
-constexpr LowerAsciiTable makeLowerAsciiTable() {
-  LowerAsciiTable t{};
+constexpr ScanLowerTable makeScanLowerTable() {
+  ScanLowerTable t{};
   for (int c = 0; c < 256; ++c) t.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
   return t;
 }
 
-inline constexpr LowerAsciiTable kLowerAscii = makeLowerAsciiTable();
+inline constexpr ScanLowerTable kLowerAscii = makeScanLowerTable();

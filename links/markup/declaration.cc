@@ -1,6 +1,6 @@
 #include "markup.h"
 #include "byte_class.h"
-#include "skip_declaration.h"
+#include "declaration.h"
 
 namespace {
 
@@ -38,13 +38,18 @@ bool metEarlierReading(PositionMarks* marks, const char* p, unsigned state, cons
 //   QuoteOpen: remember the quote, take -> Quoted.   Quoted: the quote -> QuoteClose, else take.
 //   QuoteClose: take -> Between.
 // The document's last byte is never looked at: reaching it fails the declaration.
-const char* skipDeclarationMarked(const char* bang, const char* end, PositionMarks* marks) {
+const char* readDeclaration(DeclarationReading* reading, const char* end, bool final, PositionMarks* marks) {
+  const char* const bang = reading->bang;
   const char* const failed = bang + 1;
-  const char* p = bang + 1;
-  DeclState state = DeclBetween;
-  char quote = 0;
+  const char* p = reading->at;
+  DeclState state = static_cast<DeclState>(reading->state);
+  char quote = reading->quote;
   for (;;) {
-    if (end - p <= 1) return failed;
+    if (end - p <= 1) {
+      if (final) return failed;
+      *reading = DeclarationReading{bang, p, state, quote};
+      return nullptr;
+    }
     const char c = *p;
     switch (state) {
       case DeclBetween:
@@ -121,4 +126,7 @@ const char* skipDeclarationMarked(const char* bang, const char* end, PositionMar
   }
 }
 
-const char* skipDeclaration(const char* bang, const char* end) { return skipDeclarationMarked(bang, end, nullptr); }
+const char* skipDeclaration(const char* bang, const char* end) {
+  DeclarationReading reading = startDeclaration(bang);
+  return readDeclaration(&reading, end, true, nullptr);
+}

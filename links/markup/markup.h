@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+#include "scan_memory.h"
+#include "text_arena.h"
+
 struct ExtractContext;
 
 // One attribute of a start tag. name and value are set only once the tag is
@@ -29,30 +32,6 @@ struct MarkupTag {
   const char* tagEnd;       // the byte after the ">"
 };
 
-// Consecutive NUL-terminated strings addressed by offset: any append may move
-// data, so callers keep offsets and turn them into addresses after the last append.
-struct TextArena {
-  char* data;
-  size_t capacity;
-  size_t length;
-  int onHeap;  // 0 while data is the owner's block, 1 once it is heap memory of our own
-};
-
-enum TextOptions : unsigned {
-  Lowercase = 1,
-  DecodeReferences = 2,
-};
-
-// Starts an arena in the owner's block, which must outlive the arena.
-void initTextArena(TextArena* arena, char* ownerBlock, size_t ownerBlockSize);
-
-// Appends [sliceStart, sliceEnd) plus a NUL at offset arena->length. After it every
-// offset stays valid; addresses into data do not.
-void appendText(TextArena* arena, const char* sliceStart, const char* sliceEnd, unsigned options);
-
-// Frees heap storage, if any. The arena must be initialised again before reuse.
-void releaseTextArena(TextArena* arena);
-
 // Decodes the reference whose "&" is at *position: its character (1 to 127), with
 // *position moved past it and one ";" after it; or -1 with *position unchanged.
 int decodeCharRef(const char** position, const char* sliceEnd);
@@ -66,7 +45,36 @@ enum ScanOptions : unsigned {
 
 // scanMarkup with ScanOptions. A second entry rather than a field of the context: the
 // scanner knows nothing of what a context holds (each program that links it has its own).
+// Both scan the whole document as one window of the streaming scan below.
 void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions);
+
+// A scan that reads its document a window at a time, giving the same calls of reportLinks
+// as scanMarkup on the whole. It holds addresses of its own blocks: begun, it stays put.
+struct MarkupScan {
+  const char* resume;  // where the next window's scan begins
+  unsigned options;    // ScanOptions
+  // The raw-text element whose end tag the window cut the search for, or an empty name.
+  char rawTextName[16];
+  ScanMemory memory;
+  TextArena arena;
+  AttributeArray attributes;
+  MarkupAttribute ownAttributes[8];
+  char ownText[256];
+};
+
+// `window` is where the document's first byte lies; scanOptions are ScanOptions.
+void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions);
+
+// Scans on from scan->resume up to end, the end of what the window holds; `final` once
+// that is the document's end. Returns the first byte the scan may still come back to:
+// the window must keep it and everything after it (moveMarkupScan), and may drop the rest.
+const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* end, bool final);
+
+// The window's bytes from `from` on now lie at `to`, `from` being what scanWindow returned
+// or later.
+void moveMarkupScan(MarkupScan* scan, const char* from, const char* to);
+
+void endMarkupScan(MarkupScan* scan);
 
 // The position right after the first "-->" at or after start, or nullptr if there is none.
 const char* skipComment(const char* start, const char* end);

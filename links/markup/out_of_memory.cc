@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Weak, so that a program with an output buffer of its own replaces it at link time.
+__attribute__((weak)) void writePendingOutput() { std::fflush(stdout); }
+
 void exitOutOfMemory() {
   std::fputs("\nOut of memory", stderr);
-  std::fflush(stdout);
+  writePendingOutput();
   std::_Exit(12);
 }

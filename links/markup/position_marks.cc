@@ -28,8 +28,8 @@ bool hasMarkAt(const PositionMarks* marks, const char* position, unsigned state)
   return word < marks->used && ((marks->words[word] >> (bit % 64)) & 1) != 0;
 }
 
-void setMark(PositionMarks* marks, const char* position, unsigned state, const char* clusterStart) {
-  if (!marks->base) marks->base = clusterStart;
+void setMark(PositionMarks* marks, const char* position, unsigned state, const char* readingStart) {
+  if (!marks->base) marks->base = readingStart;
   const size_t bit = static_cast<size_t>(position - marks->base) * marks->states + state;
   const size_t word = bit / 64;
   if (word >= marks->capacity) {
@@ -44,6 +44,31 @@ void setMark(PositionMarks* marks, const char* position, unsigned state, const c
   if (word >= marks->used) marks->used = word + 1;
   marks->words[word] |= uint64_t{1} << (bit % 64);
   if (!marks->last || position > marks->last) marks->last = position;
+}
+
+void moveMarks(PositionMarks* marks, const char* from, const char* to) {
+  if (!marks->base) return;
+  if (marks->last < from) {
+    dropMarks(marks);
+    return;
+  }
+  if (marks->base < from) {
+    // Shift the bits so that slot 0 is `from`'s first slot.
+    const size_t dropped = static_cast<size_t>(from - marks->base) * marks->states;
+    const size_t words = dropped / 64;
+    const unsigned bits = static_cast<unsigned>(dropped % 64);
+    const size_t kept = marks->used - words;
+    for (size_t i = 0; i < kept; ++i) {
+      const uint64_t low = marks->words[i + words] >> bits;
+      const uint64_t high = (bits && i + words + 1 < marks->used) ? marks->words[i + words + 1] << (64 - bits) : 0;
+      marks->words[i] = low | high;
+    }
+    std::memset(marks->words + kept, 0, words * sizeof(uint64_t));
+    marks->used = kept;
+    marks->base = from;
+  }
+  marks->base = to + (marks->base - from);
+  marks->last = to + (marks->last - from);
 }
 
 void releaseMarks(PositionMarks* marks) {

@@ -30,8 +30,13 @@ inline bool hasMark(const PositionMarks* marks, const char* position, unsigned s
   return marks->base && hasMarkAt(marks, position, state);
 }
 
-// `clusterStart` becomes the base when nothing is marked; it must not be after any
-// position marked before the marks are next forgotten.
-void setMark(PositionMarks* marks, const char* position, unsigned state, const char* clusterStart);
+// The bits start at the first position that may be marked: `readingStart`, the start of
+// the reading that marks, becomes the base when nothing is marked. No position marked
+// before the marks are next forgotten may come before it.
+void setMark(PositionMarks* marks, const char* position, unsigned state, const char* readingStart);
+
+// The document's bytes from `from` on now lie at `to`: marks before `from` are dropped,
+// the others move with their bytes.
+void moveMarks(PositionMarks* marks, const char* from, const char* to);
 
 void releaseMarks(PositionMarks* marks);

@@ -35,6 +35,8 @@ bool sameNameNoCase(const char* p, const char* lowerName, size_t n) {
 
 }  // namespace
 
+bool isRawTextElement(const char* name) { return isRawTextName(name, std::strlen(name)); }
+
 const char* skipRawText(const char* name, const char* text, const char* end) {
   const size_t n = std::strlen(name);
   if (!isRawTextName(name, n)) return text;

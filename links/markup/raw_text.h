@@ -9,3 +9,6 @@
 // carriage return, space, "/" or ">", so that the scan goes on at that end tag; the
 // end when there is none (the rest is the element's text); text itself for any other name.
 const char* skipRawText(const char* name, const char* text, const char* end);
+
+// Whether a start tag named name (lower case) opens such an element.
+bool isRawTextElement(const char* name);

@@ -3,77 +3,55 @@
 
 #include "byte_class.h"
 #include "byte_runs.h"
+#include "declaration.h"
 #include "markup.h"
-#include "out_of_memory.h"
-#include "position_marks.h"
 #include "raw_text.h"
-#include "skip_declaration.h"
-#include "text_arena_reserved.h"
+#include "scan_memory.h"
+#include "text_arena.h"
 
 namespace {
 
-constexpr size_t kOwnAttributes = 8;
-constexpr size_t kOwnText = 256;
-
-struct AttributeArray {
-  MarkupAttribute* records;
-  size_t capacity;
-  int onHeap;
-};
-
-// The last tag name read: a "<" inside it starts a name that ends where it ended.
-struct NameRun {
-  const char* start;
-  const char* end;
-  const char* afterSpace;
-};
+// A tag with more attributes than this is read once to learn it is complete and once
+// more to record them: a tag that never completes costs no records beyond these.
+constexpr size_t kRecordsWhileReading = size_t{1} << 16;
 
 enum class TagOutcome {
-  Complete,   // the cursor is at the tag's ">"
-  BackOut,    // search again right after the tag's "<"
-  Dropped,    // a quoted value met ">" in its second look; search again at that ">"
-  CutShort,   // the document ended inside the tag; the scan ends
+  Complete,  // the cursor is at the tag's ">"
+  BackOut,   // search again right after the tag's "<"
+  Dropped,   // a quoted value met ">" in its second look; search again at that ">"
+  CutShort,  // the window ended inside the tag
 };
 
+// The runs a tag is read in, each (p, end) -> the first byte past the run.
 const char* skipSpace(const char* p, const char* end) { return skipSpaceRun(p, end); }
 
 const char* skipName(const char* p, const char* end) { return skipNameRun(p, end); }
 
-MarkupAttribute* nextRecord(AttributeArray* array, size_t count) {
-  if (count == array->capacity) {
-    if (array->capacity > SIZE_MAX / 2 / sizeof(MarkupAttribute)) exitOutOfMemory();
-    const size_t capacity = array->capacity * 2;
-    MarkupAttribute* grown;
-    if (!array->onHeap) {
-      grown = static_cast<MarkupAttribute*>(std::malloc(capacity * sizeof(MarkupAttribute)));
-      if (!grown) exitOutOfMemory();
-      std::memcpy(grown, array->records, array->capacity * sizeof(MarkupAttribute));
-      array->onHeap = 1;
-    } else {
-      grown = static_cast<MarkupAttribute*>(std::realloc(array->records, capacity * sizeof(MarkupAttribute)));
-      if (!grown) exitOutOfMemory();
-    }
-    array->records = grown;
-    array->capacity = capacity;
-  }
-  return &array->records[count];
-}
+// The start tag being read.
+struct TagReading {
+  const char* tagStart;     // its "<"
+  AttributeArray* records;  // the first `recordLimit` attributes' raw positions
+  size_t recordLimit;
+  size_t count;      // attributes read
+  size_t copyBytes;  // what their copies take: raw name and value lengths plus two NULs each
+  bool markStarts;   // backing out with more attributes than records: mark each start on the way
+                     // (recordLimit is 0 then)
+};
 
-// Reads a start tag's attributes from *cursor, the first byte after the name's
-// whitespace, recording raw positions only; copies are made once the tag is complete.
-// Reading from an attribute's first byte depends on nothing but that position, so a
-// reading that backs out marks each such position it passed ("nodes"), and a later
-// tag that reaches one backs out at once instead of reading the same bytes again.
-// *copyBytes grows by each attribute's raw name and value lengths plus their two NULs.
-TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* array, size_t* count,
-                          size_t* copyBytes, PositionMarks* failed, const char* tagStart) {
+// Reads a start tag's attributes from *cursor, the first byte after the name's whitespace,
+// recording raw positions only; copies are made once the tag is complete. A reading that
+// backs out marks each attribute start it passed in memory->failedStarts.
+// Inline: it is the scan's inner loop, and the second reading's call would keep it apart.
+[[gnu::always_inline]] inline TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag,
+                                                        ScanMemory* memory) {
+  PositionMarks* const failed = &memory->failedStarts;
   const char* p = *cursor;
-  const char* node;
+  const char* attributeStart;
   for (;;) {
     p = skipSpace(p, end);
     if (p == end) return TagOutcome::CutShort;
-    node = p;
-    if (hasMark(failed, node, 0)) break;
+    attributeStart = p;
+    if (hasMark(failed, attributeStart, 0)) break;
     if (*p == '/') {
       p = skipSpace(p + 1, end);
       if (p == end) return TagOutcome::CutShort;
@@ -102,6 +80,8 @@ TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* 
         const char* close = static_cast<const char*>(std::memchr(text, *p, rest));
         const size_t firstLook = close ? static_cast<size_t>(close - text) : rest;
         // A line feed before the closing quote means the quote may be missing: look again for ">".
+        // Without the close the answer stands however far the value goes on: the first line feed
+        // and ">" are already in view.
         if (std::memchr(text, '\n', firstLook)) {
           const char* gt = static_cast<const char*>(std::memchr(text, '>', firstLook));
           if (gt) {
@@ -122,54 +102,51 @@ TagOutcome readAttributes(const char** cursor, const char* end, AttributeArray* 
         rawValueEnd = p;
       }
     } else if (hasClass(*p, PrintableByte)) {
-      rawValue = node;
+      rawValue = attributeStart;
       rawValueEnd = nameEnd;
     } else {
       break;
     }
-    MarkupAttribute* record = nextRecord(array, *count);
-    record->rawName = node;
-    record->rawNameLength = static_cast<size_t>(nameEnd - node);
-    record->rawValue = rawValue;
-    record->rawValueLength = rawValueEnd - rawValue;
-    *copyBytes += record->rawNameLength + static_cast<size_t>(record->rawValueLength) + 2;
-    ++*count;
+    const size_t nameLength = static_cast<size_t>(nameEnd - attributeStart);
+    if (tag->count < tag->recordLimit) {
+      reserveAttributes(tag->records, tag->count + 1);
+      MarkupAttribute* record = &tag->records->records[tag->count];
+      record->rawName = attributeStart;
+      record->rawNameLength = nameLength;
+      record->rawValue = rawValue;
+      record->rawValueLength = rawValueEnd - rawValue;
+    } else if (tag->markStarts) {
+      setMark(failed, attributeStart, 0, tag->tagStart);
+    }
+    tag->copyBytes += nameLength + static_cast<size_t>(rawValueEnd - rawValue) + 2;
+    ++tag->count;
   }
-  // Backing out: every node this reading passed leads here too.
-  for (size_t i = 0; i < *count; ++i) setMark(failed, array->records[i].rawName, 0, tagStart);
-  setMark(failed, node, 0, tagStart);
+  // Backing out: every attribute start this reading passed leads here too. Past the
+  // records, readStartTag reads the tag again to mark them.
+  if (!tag->markStarts) {
+    if (tag->count > tag->recordLimit) return TagOutcome::BackOut;
+    for (size_t i = 0; i < tag->count; ++i) setMark(failed, tag->records->records[i].rawName, 0, tag->tagStart);
+  }
+  setMark(failed, attributeStart, 0, tag->tagStart);
   return TagOutcome::BackOut;
 }
 
-// appendReserved with Lowercase for a name: name bytes are never NUL, so no test for one.
-void appendName(TextArena* arena, const char* p, size_t n) {
-  char* out = arena->data + arena->length;
-  for (size_t i = 0; i < n; ++i) out[i] = kLowerAscii.of[static_cast<unsigned char>(p[i])];
-  out[n] = '\0';
-  arena->length += n + 1;
-}
-
-// appendReserved with DecodeReferences, inline for the common value without "&" (4% of
-// the scan's instructions): a byte loop for short values, the library's for longer ones.
-void appendValue(TextArena* arena, const char* p, size_t n) {
-  constexpr size_t kShort = 16;
-  char* out = arena->data + arena->length;
-  size_t i = 0;
-  if (n < kShort) {
-    while (i < n && p[i] != '&') {
-      out[i] = p[i];
-      ++i;
-    }
-  } else if (!std::memchr(p, '&', n)) {
-    std::memcpy(out, p, n);
-    i = n;
+// For a tag with more attributes than records, after its first reading: the second, to
+// record them all when it is complete, or to mark their starts when it backs out.
+[[gnu::noinline]] TagOutcome readAgain(TagOutcome first, const char** cursor, const char* attributesStart,
+                                       const char* end, TagReading* tag, ScanMemory* memory) {
+  if (first != TagOutcome::Complete && first != TagOutcome::BackOut) return first;
+  const size_t count = tag->count;
+  *cursor = attributesStart;
+  tag->count = 0;
+  tag->copyBytes = 0;
+  if (first == TagOutcome::Complete) {
+    tag->recordLimit = count;
+  } else {
+    tag->recordLimit = 0;
+    tag->markStarts = true;
   }
-  if (i < n) {
-    appendReserved(arena, p, p + n, DecodeReferences);
-    return;
-  }
-  out[n] = '\0';
-  arena->length += n + 1;
+  return readAttributes(cursor, end, tag, memory);
 }
 
 // Copies the names and values of a complete tag into the arena and points the records at them.
@@ -203,49 +180,85 @@ void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t cou
   tag->attributes = array->records;
 }
 
+// The window ended before the end tag of the raw-text element whose text the search
+// reached from `from`: only the bytes where an end tag may still begin need keeping.
+const char* waitForRawTextEnd(MarkupScan* scan, const char* from, const char* end) {
+  const size_t endTag = std::strlen(scan->rawTextName) + 3;  // "</", the name, one byte after it
+  scan->resume = static_cast<size_t>(end - from) > endTag ? end - endTag : from;
+  return scan->resume;
+}
+
 }  // namespace
+
+void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions) {
+  scan->resume = window;
+  scan->options = scanOptions;
+  scan->rawTextName[0] = '\0';
+  initScanMemory(&scan->memory);
+  initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
+  initAttributeArray(&scan->attributes, scan->ownAttributes,
+                     sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
+}
+
+void moveMarkupScan(MarkupScan* scan, const char* from, const char* to) {
+  scan->resume = to + (scan->resume - from);
+  moveScanMemory(&scan->memory, from, to);
+}
+
+void endMarkupScan(MarkupScan* scan) {
+  releaseTextArena(&scan->arena);
+  releaseAttributeArray(&scan->attributes);
+  releaseScanMemory(&scan->memory);
+}
 
 // The search finds each "<" with memchr, so text between tags costs one byte search.
 // After "<": "!" starts a comment or declaration; "/" an end tag; then a name of name
 // bytes, whitespace, and for a start tag its attributes up to ">". A broken tag backs
-// out (search again after its "<"); a tag the document cuts short ends the scan.
-void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions) {
-  if (length == 0) return;
-  const char* const end = document + length;
-
-  MarkupAttribute ownAttributes[kOwnAttributes];
-  char ownText[kOwnText];
-  AttributeArray array{ownAttributes, kOwnAttributes, 0};
-  TextArena arena;
-  initTextArena(&arena, ownText, sizeof ownText);
-  PositionMarks failedNodes;
-  initMarks(&failedNodes, 1);
-  PositionMarks declarations;
-  initMarks(&declarations, DeclarationMarkStates);
-  // Once a comment has no end from some position on, no later one has either.
-  const char* commentEndMissingFrom = nullptr;
-  NameRun run{nullptr, nullptr, nullptr};
+// out (search again after its "<"). A tag the window cuts short is read again from its
+// "<" once more bytes have come; at the document's end it ends the scan.
+const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* end, bool final) {
+  ScanMemory* const memory = &scan->memory;
+  TextArena* const arena = &scan->arena;
   MarkupTag tag{};
-
-  const char* search = document;
+  const char* search = scan->resume;
+  if (scan->rawTextName[0]) {
+    // The search for a raw-text element's end tag goes on where the last window cut it.
+    search = skipRawText(scan->rawTextName, search, end);
+    if (search == end && !final) return waitForRawTextEnd(scan, scan->resume, end);
+    scan->rawTextName[0] = '\0';
+  }
+  const char* lt = end;
   while (search < end) {
-    const char* const lt = static_cast<const char*>(std::memchr(search, '<', static_cast<size_t>(end - search)));
-    if (!lt) break;
+    lt = static_cast<const char*>(std::memchr(search, '<', static_cast<size_t>(end - search)));
+    if (!lt) {
+      lt = end;
+      break;
+    }
     const char* p = lt + 1;
     if (p == end) break;
-    arena.length = 0;
+    arena->length = 0;
 
     if (*p == '!') {
+      if (!final && end - p <= 2) break;
       if (end - p > 2 && p[1] == '-' && p[2] == '-') {
         const char* after = nullptr;
-        if (!commentEndMissingFrom || p + 3 < commentEndMissingFrom) {
+        if (!memory->commentEndMissingFrom || p + 3 < memory->commentEndMissingFrom) {
           after = skipComment(p + 3, end);
-          if (!after) commentEndMissingFrom = p + 3;
+          if (!after) {
+            if (!final) break;
+            memory->commentEndMissingFrom = p + 3;
+          }
         }
         search = after ? after : p;
       } else {
-        forgetMarksBefore(&declarations, p);
-        search = skipDeclarationMarked(p, end, &declarations);
+        DeclarationReading* const waiting = &memory->waitingDeclaration;
+        if (waiting->bang != p) {
+          forgetMarksBefore(&memory->declarations, p);
+          *waiting = startDeclaration(p);
+        }
+        search = readDeclaration(waiting, end, final, &memory->declarations);
+        if (!search) break;
+        waiting->bang = nullptr;
       }
       continue;
     }
@@ -258,26 +271,33 @@ void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t
     }
     const char* const nameStart = p;
     const char* nameEnd;
-    if (run.start && nameStart > run.start && nameStart < run.end) {
-      nameEnd = run.end;
-      p = run.afterSpace;
+    NameRun* const run = &memory->lastName;
+    if (run->start && nameStart > run->start && nameStart < run->end) {
+      nameEnd = run->end;
+      p = run->afterSpace;
     } else {
       nameEnd = skipName(p, end);
       p = skipSpace(nameEnd, end);
-      run = NameRun{nameStart, nameEnd, p};
+      if (p == end) break;
+      *run = NameRun{nameStart, nameEnd, p};
     }
-    if (p == end) break;
 
-    size_t count = 0;
-    size_t attributeBytes = 0;
+    TagReading reading{lt, &scan->attributes, kRecordsWhileReading, 0, 0, false};
     if (isEndTag) {
       if (*p != '>') {
         search = lt + 1;
         continue;
       }
     } else {
-      forgetMarksBefore(&failedNodes, lt);
-      const TagOutcome outcome = readAttributes(&p, end, &array, &count, &attributeBytes, &failedNodes, lt);
+      forgetMarksBefore(&memory->failedStarts, lt);
+      const char* const attributesStart = p;
+      TagOutcome outcome = readAttributes(&p, end, &reading, memory);
+      if (reading.count > reading.recordLimit) {
+        // A copy, so that the common path's reading never has its address taken and stays in registers.
+        TagReading again = reading;
+        outcome = readAgain(outcome, &p, attributesStart, end, &again, memory);
+        reading = again;
+      }
       if (outcome == TagOutcome::CutShort) break;
       if (outcome == TagOutcome::BackOut) {
         search = lt + 1;
@@ -289,19 +309,30 @@ void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t
       }
     }
 
-    fillTag(&tag, &arena, &array, count, attributeBytes, nameStart, nameEnd);
+    fillTag(&tag, arena, &scan->attributes, reading.count, reading.copyBytes, nameStart, nameEnd);
     tag.isEndTag = isEndTag;
     tag.tagStart = lt;
     tag.tagEnd = p + 1;
     reportLinks(&tag, context);
     search = p + 1;
-    if ((scanOptions & SkipRawText) && !isEndTag) search = skipRawText(tag.name, search, end);
+    if ((scan->options & SkipRawText) && !isEndTag && isRawTextElement(tag.name)) {
+      search = skipRawText(tag.name, search, end);
+      if (search == end && !final) {
+        std::strcpy(scan->rawTextName, tag.name);
+        return waitForRawTextEnd(scan, p + 1, end);
+      }
+    }
   }
+  // Stopped at a "<" the window cuts, or past the last one; at the document's end nothing waits.
+  scan->resume = final ? end : (search < end ? lt : end);
+  return scan->resume;
+}
 
-  releaseTextArena(&arena);
-  if (array.onHeap) std::free(array.records);
-  releaseMarks(&failedNodes);
-  releaseMarks(&declarations);
+void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions) {
+  MarkupScan scan;
+  beginMarkupScan(&scan, document, scanOptions);
+  scanWindow(&scan, context, document + length, true);
+  endMarkupScan(&scan);
 }
 
 void scanMarkup(ExtractContext* context, const char* document, size_t length) {

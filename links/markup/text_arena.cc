@@ -5,7 +5,7 @@
 #include "byte_class.h"
 #include "markup.h"
 #include "out_of_memory.h"
-#include "text_arena_reserved.h"
+#include "text_arena.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ size_t storeSlice(char* out, const char* sliceStart, const char* sliceEnd, unsig
 
 }  // namespace
 
-void reserveText(TextArena* arena, size_t needed) {
-  if (arena->capacity >= needed) return;
+void growText(TextArena* arena, size_t needed) {
   size_t capacity = arena->capacity;
   while (capacity < needed) {
     if (capacity > SIZE_MAX / 2) exitOutOfMemory();
@@ -95,11 +94,6 @@ void initTextArena(TextArena* arena, char* ownerBlock, size_t ownerBlockSize) {
   arena->onHeap = 0;
 }
 
-void appendReserved(TextArena* arena, const char* sliceStart, const char* sliceEnd, unsigned options) {
-  arena->length += storeSlice(arena->data + arena->length, sliceStart, sliceEnd, options);
-  arena->data[arena->length++] = '\0';
-}
-
 void appendText(TextArena* arena, const char* sliceStart, const char* sliceEnd, unsigned options) {
   // Room for the whole slice even when decoding stores less, so the copy needs no checks.
   reserveText(arena, arena->length + static_cast<size_t>(sliceEnd - sliceStart));
@@ -114,4 +108,33 @@ void releaseTextArena(TextArena* arena) {
   arena->capacity = 0;
   arena->length = 0;
   arena->onHeap = 0;
+}
+
+void initAttributeArray(AttributeArray* array, MarkupAttribute* ownerBlock, size_t ownerBlockSize) {
+  *array = AttributeArray{ownerBlock, ownerBlockSize, 0};
+}
+
+void growAttributes(AttributeArray* array, size_t needed) {
+  size_t capacity = array->capacity;
+  while (capacity < needed) {
+    if (capacity > SIZE_MAX / 2 / sizeof(MarkupAttribute)) exitOutOfMemory();
+    capacity *= 2;
+  }
+  MarkupAttribute* grown;
+  if (!array->onHeap) {
+    grown = static_cast<MarkupAttribute*>(std::malloc(capacity * sizeof(MarkupAttribute)));
+    if (!grown) exitOutOfMemory();
+    std::memcpy(grown, array->records, array->capacity * sizeof(MarkupAttribute));
+    array->onHeap = 1;
+  } else {
+    grown = static_cast<MarkupAttribute*>(std::realloc(array->records, capacity * sizeof(MarkupAttribute)));
+    if (!grown) exitOutOfMemory();
+  }
+  array->records = grown;
+  array->capacity = capacity;
+}
+
+void releaseAttributeArray(AttributeArray* array) {
+  if (array->onHeap) std::free(array->records);
+  *array = AttributeArray{nullptr, 0, 0};
 }

@@ -1,5 +1,6 @@
 // qvlinks on documents built to hurt: huge, degenerate, binary. Each must give exactly the
 // lines the scanning and reporting rules give, exit 0, and stay within its memory bound.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -72,6 +73,14 @@ const HostileDocument kDocuments[] = {
     {"BacksOutLateManyTimes",
      {{"<a", 1}, {" <b", kCrafted}, {" x='v'=", 1}, {"<a href=ok>", 1}}, {{"ok\n", 1}}, 3},
     {"BacksOutAtLastByteManyTimes", {{"<a ", kCrafted}, {"\x01<a href=ok>", 1}}, {{"ok\n", 1}}, 3},
+    // One tag open to the last byte with ten million attributes: the window holds the whole
+    // document, but the attributes of a tag that never completes cost no records.
+    {"OpenTagOfTenMillionAttributes", {{"<a b ", 5000000}, {"\x01<a href=ok>", 1}}, {{"ok\n", 1}}, 1.5},
+    // An ordinary page, long: read through the window, it takes no memory by its length.
+    {"LongOrdinaryPage",
+     {{"<p class=c><a href=\"/x?a=1&amp;b=2\">t</a><img src=i.png alt=''></p>\n", 1000000}},
+     {{"/x?a=1&b=2\ni.png\n", 1000000}},
+     0},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
@@ -113,6 +122,33 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, HostileLinks, ::testing::ValuesIn(kDocuments),
                          [](const ::testing::TestParamInfo<HostileDocument>& named) { return std::string(named.param.name); });
+
+// Memory runs out in an open comment that goes on for a gibibyte (a sparse file): the run
+// ends with "Out of memory" and 12, and every link found before that is on standard output.
+TEST(HostileLinksOutOfMemory, LinksFoundBeforeReachTheOutput) {
+  if (!kMemoryIsMeasured) GTEST_SKIP() << "not checked: a sanitized build cannot run in a small address space";
+  const std::string path = scratchDir() + "/out-of-memory.html";
+  std::string links;
+  for (int i = 0; i < 20000; ++i) links += "<a href=x" + std::to_string(i) + ">\n";
+  writeScratchFile("out-of-memory.html", links + "<!-- ");
+  {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);
+    close(fd);
+  }
+  ProgramInput input;
+  input.stdinPath = "/dev/null";
+  input.addressSpaceLimit = 256 * kMiB;
+  const ProgramRun run = runProgram({QV_QVLINKS_PATH, path}, input);
+  unlink(path.c_str());
+
+  EXPECT_EQ(run.exitCode, 12) << "signal " << run.signal;
+  EXPECT_EQ(run.err, "\nOut of memory");
+  std::string want;
+  for (int i = 0; i < 20000; ++i) want += "x" + std::to_string(i) + "\n";
+  EXPECT_TRUE(sameBytes(run.out, want));
+}
 
 // A program file as the document: whatever tags its bytes happen to form.
 TEST(HostileLinksBinary, AnExecutableGivesTheLinesItsBytesMake) {

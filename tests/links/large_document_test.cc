@@ -52,15 +52,19 @@ std::string notChecked(const char* what, uint64_t neededGiB, uint64_t available)
 constexpr uint64_t k4GiB = uint64_t{1} << 32;
 constexpr uint64_t k2GiB = uint64_t{1} << 31;
 
+// Read through the window, the document takes no memory by its size: the peak stays within
+// 16 MiB of a run that does next to nothing.
 TEST(LargeDocument, LinksPastFourGibibytes) {
-  const uint64_t available = availableMemory();
-  if (available < 10 * kGiB) GTEST_SKIP() << notChecked("links at and past the 4 GiB mark", 10, available);
   const std::string path = sparseFile("4g.html", k4GiB + 64,
                                       {{0, "<a href=near>"}, {k4GiB - 4, "<a href=edge>"}, {k4GiB + 32, "<a href=far>"}});
+  const long baselineKilobytes = runProgram({kQvlinks, "-V"}).maxRssKilobytes;
   const ProgramRun run = runProgram({kQvlinks, path});
   unlink(path.c_str());
   EXPECT_EQ(run.out, "near\nedge\nfar\n");
   EXPECT_EQ(run.exitCode, 0);
+#ifndef QV_SANITIZED
+  EXPECT_LE(run.maxRssKilobytes, baselineKilobytes + 16 * 1024) << "baseline " << baselineKilobytes << " KiB";
+#endif
 }
 
 TEST(LargeDocument, ValueOverTwoGibibytes) {

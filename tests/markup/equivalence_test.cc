@@ -8,6 +8,7 @@
 
 #include "crafted_families.h"
 #include "every_string.h"
+#include "random_markup.h"
 #include "recording_handler.h"
 #include "reference_markup.h"
 #include "scanner_cases.h"
@@ -46,14 +47,6 @@ TEST(Equivalence, ScannerTableDocuments) {
   for (const ScannerCase& c : scannerCases()) EXPECT_TRUE(sameTags(c.document)) << "document \"" << shown(c.document) << "\"";
 }
 
-const std::vector<std::string>& pieces() {
-  static const std::vector<std::string> p = {
-      "<", ">", "/", "=", "'", "\"", "!", "-", "?", " ", "\n", "\t", "\v", "\r", "a", "B", "&", "#", ";", "x",
-      "\x01", "\x7f", "\x80", "\xff", "\0"s, "<a ", "href=", "<!--", "-->", "<!x", "&amp;", "&#65", "</", "<b>",
-  };
-  return p;
-}
-
 // Several sizes of document, and a bias toward markup so that tags get far enough to matter.
 TEST(Equivalence, RandomDocuments) {
   std::mt19937 random(20240611);
@@ -63,11 +56,7 @@ TEST(Equivalence, RandomDocuments) {
   for (const size_t length : lengths) {
     const int count = length <= 40 ? 4000 : 1000;
     for (int i = 0; i < count; ++i) {
-      std::string document;
-      for (size_t j = 0; j < length; ++j) {
-        const std::vector<std::string>& p = pieces();
-        document += p[std::uniform_int_distribution<size_t>(0, p.size() - 1)(random)];
-      }
+      const std::string document = randomMarkup(&random, length);
       ++documents;
       tags += scan(document).size();
       const ::testing::AssertionResult same = sameTags(document);

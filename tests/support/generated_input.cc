@@ -10,18 +10,6 @@ namespace {
 
 constexpr size_t kChunk = 1 << 16;
 
-// Writes the pieces in chunks of about kChunk; false once the reader has gone away.
-bool writeAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void addToDigest(StreamDigest& digest, const char* bytes, size_t length) {
@@ -63,4 +51,15 @@ void writePieces(const std::string& path, const Pieces& pieces) {
   if (fd < 0) throw std::runtime_error("could not create " + path);
   writePiecesTo(fd, pieces);
   close(fd);
+}
+
+bool writeAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
 }

@@ -26,3 +26,6 @@ uint64_t sizeOf(const Pieces& pieces);
 // The bytes of the pieces, in a buffer of about `bufferSize`, repeated into a file or a descriptor.
 void writePieces(const std::string& path, const Pieces& pieces);
 void writePiecesTo(int fd, const Pieces& pieces);
+
+// Writes all the bytes to fd; false once the reader has gone away.
+bool writeAll(int fd, const char* data, size_t length);

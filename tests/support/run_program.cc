@@ -37,18 +37,6 @@ std::string makeScratchDir() {
   return dir;
 }
 
-// False once the reader has gone away; that is the program's business.
-bool writeAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A FIFO's writer blocks in open until a reader comes: opened without blocking and tried
 // again until the program opens its end, or has ended without doing so.
 int openFifoWhileRunning(const std::string& path, const std::atomic<bool>& ended) {
@@ -106,6 +94,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
+    if (input.addressSpaceLimit) {
+      const rlimit limit{input.addressSpaceLimit, input.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     const int ifd = stdinPipe ? in[0] : input.stdinClosed ? -1 : open(input.stdinPath.c_str(), O_RDONLY);
     const int ofd = stdoutPipe ? out[1] : stdoutFile ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     const int efd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

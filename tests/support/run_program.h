@@ -26,6 +26,8 @@ struct ProgramInput {
   // opened it, and nothing when the program ends without opening it.
   std::string fifoPath;
   std::string fifoData;
+  // When not 0, the program's address space is limited to this many bytes (RLIMIT_AS).
+  size_t addressSpaceLimit = 0;
 };
 
 inline constexpr size_t kOutHead = 1 << 16;
