@@ -76,7 +76,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   if (status != APR_SUCCESS) return status;
   // The size a regular file reports keeps a small page's window small; pipes report none.
   apr_finfo_t info;
-  const bool sized = apr_file_info_get(&info, APR_FINFO_SIZE, file) == APR_SUCCESS && info.size > 0;
+  bool sized = apr_file_info_get(&info, APR_FINFO_SIZE, file) == APR_SUCCESS && info.size > 0;
   const size_t size = sized ? static_cast<size_t>(info.size) : 0;
   size_t readSoFar = 0;
 
@@ -85,6 +85,8 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   bool begun = false;
   bool atEnd = false;
   while (!atEnd) {
+    // A file that has grown past the size it reported is read on as a pipe is, by doubling.
+    if (sized && readSoFar > size) sized = false;
     // A construct the window cut is read again from its start: read until the bytes
     // pending have at least doubled, so that a long one costs a bounded number of readings.
     size_t want = std::max(kBlock, window.length);
