@@ -67,6 +67,15 @@ const char* prefixedBase(apr_pool_t* pool, const char* prefix, const char* fileN
   return apr_pstrcat(pool, prefix, name, nullptr);
 }
 
+// True for an option cluster whose last letter is G or P: its value is the next argument.
+bool takesNextArgument(const char* argument) {
+  if (argument[1] == '-') return false;
+  for (const char* p = argument + 1; *p; ++p) {
+    if (*p == 'G' || *p == 'P') return p[1] == '\0';
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, const char* const* argv) {
@@ -125,19 +134,28 @@ int main(int argc, const char* const* argv) {
   if (linkOutputIsTerminal()) context->options |= EscapeControls;
 
   // After the first file, an argument that looks like an option is ignored, as it always
-  // was, unless "--" ended the options (not when it was the argument of -G or -P).
+  // was, and so is the value of a -G or -P among them; unless "--" ended the options (not
+  // when it was the argument of -G or -P).
   const int first = options->ind;
   const bool afterDoubleDash = first == parsedTo + 1 && std::strcmp(argv[parsedTo], "--") == 0;
-  auto namesAFile = [&](int i) { return i == first || afterDoubleDash || argv[i][0] != '-' || argv[i][1] == '\0'; };
+  bool* const namesAFile = static_cast<bool*>(apr_pcalloc(pool, static_cast<apr_size_t>(argc)));
   int fileCount = 0;
-  for (int i = first; i < argc; ++i) fileCount += namesAFile(i);
+  for (int i = first; i < argc; ++i) {
+    const char* a = argv[i];
+    if (i == first || afterDoubleDash || a[0] != '-' || a[1] == '\0') {
+      namesAFile[i] = true;
+      ++fileCount;
+    } else if (takesNextArgument(a)) {
+      ++i;
+    }
+  }
   const bool severalFiles = fileCount > 1;
   const char* programName = apr_filepath_name_get(argv[0]);
 
   context->linkTable = makeLinkTable(pool);
   int exitCode = 0;
   for (int i = first; i < argc && !linkOutputFailed(); ++i) {
-    if (!namesAFile(i)) continue;
+    if (!namesAFile[i]) continue;
     const char* fileName = argv[i];
     apr_pool_clear(documentPool);
     apr_file_t* file = nullptr;
