@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "replace_names.h"
 #include "run_program.h"
 
 namespace {
@@ -27,24 +28,6 @@ struct CommandCase {
   std::string err;  // the same names stand for the same paths
   int exitCode;
 };
-
-// In one pass, so that a path put in is never searched again: a scratch directory's random
-// name may hold the letters of a name.
-std::string replaceNames(const std::string& text, const std::vector<std::pair<std::string, std::string>>& names) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    bool replaced = false;
-    for (const auto& [name, path] : names) {
-      if (text.compare(at, name.size(), name) != 0) continue;
-      out += path;
-      at += name.size();
-      replaced = true;
-      break;
-    }
-    if (!replaced) out += text[at++];
-  }
-  return out;
-}
 
 TEST(QvunhexCommandLine, OptionsFilesMessagesAndExitCodes) {
   const std::vector<std::pair<std::string, std::string>> names = {

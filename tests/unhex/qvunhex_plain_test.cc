@@ -10,6 +10,7 @@
 
 #include "case_name.h"
 #include "hex_text.h"
+#include "replace_names.h"
 #include "run_program.h"
 
 namespace {
@@ -137,27 +138,15 @@ inline void PrintTo(const CommandCase& row, std::ostream* os) { *os << row.name;
 
 // In one pass, so that a path put in is never searched again: a scratch directory's random
 // name may hold the letters of a name.
-std::string replaceNames(const std::string& text) {
-  static const std::vector<std::pair<std::string, std::string>> names = {
+std::string withPaths(const std::string& text) {
+  static const NamedPaths names = {
       {"MISSING", scratchDir() + "/no-such-file.hex"},
       {"HALF", writeScratchFile("strict-half.hex", "4")},
       {"EMPTY", writeScratchFile("strict-empty.hex", "")},
       {"BAD", writeScratchFile("strict-bad.hex", "43 44 4g 45\n")},
       {"AB", writeScratchFile("strict-ab.hex", "41 42\n")},
   };
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    bool replaced = false;
-    for (const auto& [name, path] : names) {
-      if (text.compare(at, name.size(), name) != 0) continue;
-      out += path;
-      at += name.size();
-      replaced = true;
-      break;
-    }
-    if (!replaced) out += text[at++];
-  }
-  return out;
+  return replaceNames(text, names);
 }
 
 class Modes : public testing::TestWithParam<CommandCase> {};
@@ -165,10 +154,10 @@ class Modes : public testing::TestWithParam<CommandCase> {};
 TEST_P(Modes, GiveTheirBytesMessagesAndExitCodes) {
   const CommandCase& c = GetParam();
   std::vector<std::string> argv{kProgram};
-  for (const std::string& a : c.args) argv.push_back(replaceNames(a));
+  for (const std::string& a : c.args) argv.push_back(withPaths(a));
   const ProgramRun run = runWithStdin(argv, c.stdinText);
   EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, replaceNames(c.err));
+  EXPECT_EQ(run.err, withPaths(c.err));
   EXPECT_EQ(run.exitCode, c.exitCode);
 }
 
