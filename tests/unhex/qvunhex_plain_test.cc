@@ -136,8 +136,7 @@ struct CommandCase {
 
 inline void PrintTo(const CommandCase& row, std::ostream* os) { *os << row.name; }
 
-// In one pass, so that a path put in is never searched again: a scratch directory's random
-// name may hold the letters of a name.
+// The strict table's stand-in names, made into files once.
 std::string withPaths(const std::string& text) {
   static const NamedPaths names = {
       {"MISSING", scratchDir() + "/no-such-file.hex"},
