@@ -128,6 +128,30 @@ struct LinkCase {
   std::string out;
 };
 
+// Each case's page is written, then qvlinks run on it: "PAGE" in the options and the
+// expected output stands for the page's name, only known once written; without a PAGE
+// option the page is the last argument.
+void runLinkCases(const std::vector<LinkCase>& cases, const std::string& prefix) {
+  int n = 0;
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = writeScratchFile(prefix + std::to_string(++n) + ".html", c.document);
+    std::vector<std::string> args = c.options;
+    for (std::string& a : args) {
+      if (a == "PAGE") a = page;
+    }
+    if (std::find(c.options.begin(), c.options.end(), "PAGE") == c.options.end()) args.push_back(page);
+    std::string expected = c.out;
+    for (size_t at = expected.find("PAGE"); at != std::string::npos; at = expected.find("PAGE", at + page.size())) {
+      expected.replace(at, 4, page);
+    }
+    const ProgramRun run = runProgram(withProgram(args));
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
 TEST(QvlinksOutput, LinksAndBases) {
   const std::vector<LinkCase> cases = {
       {"no tags", "just text, no markup\n", {}, ""},
@@ -177,34 +201,7 @@ TEST(QvlinksOutput, LinksAndBases) {
       {"a declaration is skipped", "<!DOCTYPE html><a href=x>", {}, "x\n"},
       {"a CR LF document", "<a\r\nhref=x\r\n>\r\n", {}, "x\n"},
   };
-  int n = 0;
-  for (const LinkCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string page = writeScratchFile("links" + std::to_string(++n) + ".html", c.document);
-    std::vector<std::string> args = c.options;
-    args.push_back(page);
-    const ProgramRun run = runProgram(withProgram(args));
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
-  }
-}
-
-void runLinkCases(const std::vector<LinkCase>& cases, const std::string& prefix) {
-  int n = 0;
-  for (const LinkCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string page = writeScratchFile(prefix + std::to_string(++n) + ".html", c.document);
-    std::vector<std::string> args = c.options;
-    for (std::string& a : args) {
-      if (a == "PAGE") a = page;
-    }
-    if (std::find(c.options.begin(), c.options.end(), "PAGE") == c.options.end()) args.push_back(page);
-    const ProgramRun run = runProgram(withProgram(args));
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
-  }
+  runLinkCases(cases, "links");
 }
 
 TEST(QvlinksOptions, ResolvedLinks) {
@@ -258,24 +255,7 @@ TEST(QvlinksOptions, LabelledAndNulRecords) {
       {"lines counted past links in comments and skipped tags", "<!--\n<a href=no>\n-->\n<a href=yes>",
        {"-l", "PAGE"}, "PAGE\t4\ta\thref\tyes\n"},
   };
-  // The page's name is only known once written: put it in place of PAGE.
-  int n = 0;
-  for (const LinkCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string page = writeScratchFile("labelled" + std::to_string(++n) + ".html", c.document);
-    std::vector<std::string> args = c.options;
-    for (std::string& a : args) {
-      if (a == "PAGE") a = page;
-    }
-    if (std::find(c.options.begin(), c.options.end(), "PAGE") == c.options.end()) args.push_back(page);
-    std::string expected = c.out;
-    for (size_t at = expected.find("PAGE"); at != std::string::npos; at = expected.find("PAGE", at + page.size())) {
-      expected.replace(at, 4, page);
-    }
-    const ProgramRun run = runProgram(withProgram(args));
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.exitCode, 0);
-  }
+  runLinkCases(cases, "labelled");
 }
 
 TEST(QvlinksOptions, RawTextAndAddedAttributes) {
@@ -321,19 +301,7 @@ TEST(QvlinksOptions, RawTextAndAddedAttributes) {
        {"-a", "-R"}, "http://b/x.png\nhttp://b/d/y\n"},
       {"-a keeps today's substring rule for today's rows", "<img rc=1 srcset=2>", {"-a"}, "1\n2\n"},
   };
-  int n = 0;
-  for (const LinkCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string page = writeScratchFile("added" + std::to_string(++n) + ".html", c.document);
-    std::vector<std::string> args = c.options;
-    args.push_back(page);
-    std::string expected = c.out;
-    const size_t at = expected.find("PAGE");
-    if (at != std::string::npos) expected.replace(at, 4, page);
-    const ProgramRun run = runProgram(withProgram(args));
-    EXPECT_EQ(run.out, expected);
-    EXPECT_EQ(run.exitCode, 0);
-  }
+  runLinkCases(cases, "added");
 }
 
 // Every combination of the new options, and of the ways to give a base, on one page

@@ -11,36 +11,15 @@
 #include "random_markup.h"
 #include "recording_handler.h"
 #include "reference_markup.h"
+#include "same_tags.h"
 #include "scanner_cases.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Reports only the first difference: a whole vector of tags is unreadable.
 ::testing::AssertionResult sameTags(const std::string& document) {
-  const std::vector<RecordedTag> production = scan(document);
-  const std::vector<RecordedTag> reference = referenceScan(document);
-  const size_t n = std::min(production.size(), reference.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (!(production[i] == reference[i])) {
-      return ::testing::AssertionFailure() << "tag " << i << ": production " << production[i] << ", reference "
-                                           << reference[i];
-    }
-  }
-  if (production.size() != reference.size()) {
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "production reports " << production.size() << " tags, reference " << reference.size();
-    if (n < production.size()) failure << "; first extra " << production[n];
-    if (n < reference.size()) failure << "; first missing " << reference[n];
-    return failure;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::string shown(const std::string& document) {
-  const std::string escaped = escapeBytes(document);
-  return escaped.size() <= 400 ? escaped : escaped.substr(0, 400) + "...";
+  return sameTagLists(scan(document), "production", referenceScan(document), "reference");
 }
 
 TEST(Equivalence, ScannerTableDocuments) {

@@ -11,6 +11,7 @@
 #include "random_markup.h"
 #include "recording_handler.h"
 #include "reference_markup.h"
+#include "same_tags.h"
 #include "scanner_cases.h"
 
 namespace {
@@ -18,25 +19,7 @@ namespace {
 using namespace std::string_literals;
 
 ::testing::AssertionResult sameTags(const std::vector<RecordedTag>& streamed, const std::vector<RecordedTag>& whole) {
-  const size_t n = std::min(streamed.size(), whole.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (!(streamed[i] == whole[i])) {
-      return ::testing::AssertionFailure() << "tag " << i << ": streamed " << streamed[i] << ", whole " << whole[i];
-    }
-  }
-  if (streamed.size() != whole.size()) {
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "streamed " << streamed.size() << " tags, whole " << whole.size();
-    if (n < streamed.size()) failure << "; first extra " << streamed[n];
-    if (n < whole.size()) failure << "; first missing " << whole[n];
-    return failure;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::string shown(const std::string& document) {
-  const std::string escaped = escapeBytes(document);
-  return escaped.size() <= 300 ? escaped : escaped.substr(0, 300) + "...";
+  return sameTagLists(streamed, "streamed", whole, "whole");
 }
 
 constexpr size_t kMostBlockBytes = 48;
