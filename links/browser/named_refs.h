@@ -10,14 +10,16 @@
 struct NamedRef {
   const char* name;
   unsigned char nameLength;  // at most kNamedRefMaxName
-  unsigned char textLength;  // 1 to 4 bytes: one or two code points
-  char text[6];              // UTF-8, not NUL-terminated
+  unsigned char textLength;  // 1 to 6 bytes: one or two code points
+  char text[7];              // UTF-8
 };
 
 // The table in byte order of the names, so that a name's prefixes come before it.
 extern const NamedRef kNamedRefs[];
 extern const size_t kNamedRefCount;  // 2231
 constexpr size_t kNamedRefMaxName = 32;
+// Where the names of each first letter begin in kNamedRefs: 'A'-'Z', then 'a'-'z', then the end.
+extern const unsigned short kNamedRefLetterStart[53];
 
 // The longest name of the table that the bytes at [p, end) begin with, p being the byte
 // after '&'. Returns the row, or nullptr when no name matches. Reads nothing at or past
