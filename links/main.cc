@@ -36,6 +36,7 @@ int abortOnPoolFailure(int) { exitOutOfMemory(); }
   putText("\n    -s      Do not search script, style, textarea, title and xmp text for tags");
   putText("\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)");
   putText("\n    -P      Base of each file: this prefix and the file's name, e.g. https://");
+  putText("\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)");
   putText("\n");
   finishLinkOutput();
   std::exit(22);
@@ -95,7 +96,7 @@ int main(int argc, const char* const* argv) {
   char letter = 0;
   const char* argument = nullptr;
   int parsedTo = options->ind;  // past the last option read, its argument included
-  while (apr_getopt(options, "VhG:Rl0saP:", &letter, &argument) == APR_SUCCESS) {
+  while (apr_getopt(options, "VhG:Rl0saP:b", &letter, &argument) == APR_SUCCESS) {
     parsedTo = options->ind;
     switch (letter) {
       case 'G':
@@ -122,6 +123,10 @@ int main(int argc, const char* const* argv) {
         break;
       case 's':
         context->scanOptions |= SkipRawText;
+        break;
+      case 'b':
+        context->options |= ResolveLinks | AddedLinkRows;
+        context->scanOptions |= ReadAsBrowser | SkipRawText;
         break;
       case 'V':
         putText("\nThis is Quorvel 1.10.2 win");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "browser/browser_scan.h"
 #include "markup/markup.h"
 #include "markup/out_of_memory.h"
 #include "report_links.h"
@@ -44,6 +45,43 @@ apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
   }
 }
 
+// The scan a document is read with: the default scanner, or under -b the browser's tokenizer.
+struct DocumentScan {
+  bool browser;
+  MarkupScan markup;
+  BrowserScan tokenizer;
+};
+
+void beginScan(DocumentScan* scan, const char* window, const ExtractContext* context) {
+  scan->browser = (context->scanOptions & ReadAsBrowser) != 0;
+  if (scan->browser) {
+    beginBrowserScan(&scan->tokenizer, window, 0);
+  } else {
+    beginMarkupScan(&scan->markup, window, context->scanOptions);
+  }
+}
+
+const char* scanSome(DocumentScan* scan, ExtractContext* context, const char* end, bool final) {
+  return scan->browser ? scanBrowserWindow(&scan->tokenizer, context, end, final)
+                       : scanWindow(&scan->markup, context, end, final);
+}
+
+void moveScan(DocumentScan* scan, const char* from, const char* to) {
+  if (scan->browser) {
+    moveBrowserScan(&scan->tokenizer, from, to);
+  } else {
+    moveMarkupScan(&scan->markup, from, to);
+  }
+}
+
+void endScan(DocumentScan* scan) {
+  if (scan->browser) {
+    endBrowserScan(&scan->tokenizer);
+  } else {
+    endMarkupScan(&scan->markup);
+  }
+}
+
 // Line numbers survive the window's moves: every line end before `from` is counted
 // before the bytes go, and the count's position moves with them to `to`.
 void moveLines(ExtractContext* context, const char* from, const char* to) {
@@ -53,14 +91,14 @@ void moveLines(ExtractContext* context, const char* from, const char* to) {
 }
 
 // Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
-void reserveWindow(Window* window, size_t needed, size_t most, MarkupScan* scan, bool begun, ExtractContext* context) {
+void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* scan, bool begun, ExtractContext* context) {
   if (window->capacity >= needed) return;
   const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
   char* grown = static_cast<char*>(std::malloc(capacity));
   if (!grown) exitOutOfMemory();
   if (window->length) std::memcpy(grown, window->bytes, window->length);
   if (begun) {
-    moveMarkupScan(scan, window->bytes, grown);
+    moveScan(scan, window->bytes, grown);
     moveLines(context, window->bytes, grown);
   }
   std::free(window->bytes);
@@ -81,7 +119,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   size_t readSoFar = 0;
 
   Window window{nullptr, 0, 0};
-  MarkupScan scan;
+  DocumentScan scan;
   bool begun = false;
   bool atEnd = false;
   while (!atEnd) {
@@ -97,7 +135,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     // A file of known size needs no room past its end; a pipe may go on, so the window doubles.
     reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &scan, begun, context);
     if (!begun) {
-      beginMarkupScan(&scan, window.bytes, context->scanOptions);
+      beginScan(&scan, window.bytes, context);
       if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
       begun = true;
     }
@@ -114,15 +152,15 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
       readSoFar += n;
     }
     if (status != APR_SUCCESS) break;
-    const char* const keep = scanWindow(&scan, context, window.bytes + window.length, atEnd);
+    const char* const keep = scanSome(&scan, context, window.bytes + window.length, atEnd);
     if (atEnd) break;
     const size_t kept = static_cast<size_t>(window.bytes + window.length - keep);
     moveLines(context, keep, window.bytes);
     std::memmove(window.bytes, keep, kept);
-    moveMarkupScan(&scan, keep, window.bytes);
+    moveScan(&scan, keep, window.bytes);
     window.length = kept;
   }
-  if (begun) endMarkupScan(&scan);
+  if (begun) endScan(&scan);
   std::free(window.bytes);
   return status;
 }
