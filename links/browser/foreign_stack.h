@@ -52,6 +52,10 @@ inline bool inForeignContent(const ForeignStack* stack) {
   return stack->depth > 0 && stack->open[stack->depth - 1].space != HtmlSpace;
 }
 
+// Whether a start tag (name lower case, n bytes) is read by HTML's rules where it stands,
+// before any breakout.
+bool startTagReadAsHtml(const ForeignStack* stack, const char* name, size_t n);
+
 // A start tag (name lower case, n bytes): the elements it opens or closes, and the state after it.
 StartTagOutcome applyStartTag(ForeignStack* stack, const char* name, size_t n, const StartTagFacts& facts);
 

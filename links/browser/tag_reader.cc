@@ -116,7 +116,12 @@ ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, con
 
   const bool tree = !(scan->options & TokenizerOnly);
   const bool every = (scan->options & EveryAttribute) && !isEndTag;
-  const WantedNames* const wanted = isEndTag || every ? nullptr : wantedNamesFor(arena->data, nameLength);
+  // An <image> read as HTML becomes <img>: the attributes of img are wanted (in svg, where it
+  // stays image, no row of the link table names it).
+  const bool image = tree && !isEndTag && isWord(arena->data, nameLength, "image") &&
+                     startTagReadAsHtml(&scan->foreign, arena->data, nameLength);
+  const WantedNames* const wanted =
+      isEndTag || every ? nullptr : image ? wantedNamesFor("img", 3) : wantedNamesFor(arena->data, nameLength);
   const bool foreignOpen = tree && !isEndTag && scan->foreign.depth > 0;
   const bool isFont = foreignOpen && isWord(arena->data, nameLength, "font");
   const bool isAnnotation = foreignOpen && isWord(arena->data, nameLength, "annotation-xml");

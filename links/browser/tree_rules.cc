@@ -172,13 +172,17 @@ bool isFontBreakoutAttribute(const char* name, size_t n) {
   return is(name, n, "color") || is(name, n, "face") || is(name, n, "size");
 }
 
-StartTagOutcome applyStartTag(ForeignStack* stack, const char* name, size_t n, const StartTagFacts& facts) {
-  if (stack->depth == 0) return htmlStartTag(stack, name, n, facts);
+bool startTagReadAsHtml(const ForeignStack* stack, const char* name, size_t n) {
+  if (stack->depth == 0) return true;
   const OpenElement& top = stack->open[stack->depth - 1];
-  const bool asHtml = top.space == HtmlSpace || (top.roles & HtmlIntegrationPoint) ||
-                      ((top.roles & MathTextIntegrationPoint) && !is(name, n, "mglyph") && !is(name, n, "malignmark")) ||
-                      ((top.roles & AnnotationXml) && is(name, n, "svg"));
-  if (asHtml) return htmlStartTag(stack, name, n, facts);
+  return top.space == HtmlSpace || (top.roles & HtmlIntegrationPoint) ||
+         ((top.roles & MathTextIntegrationPoint) && !is(name, n, "mglyph") && !is(name, n, "malignmark")) ||
+         ((top.roles & AnnotationXml) && is(name, n, "svg"));
+}
+
+StartTagOutcome applyStartTag(ForeignStack* stack, const char* name, size_t n, const StartTagFacts& facts) {
+  if (startTagReadAsHtml(stack, name, n)) return htmlStartTag(stack, name, n, facts);
+  const OpenElement& top = stack->open[stack->depth - 1];
   if (isOneOf(name, n, kBreakoutTags) || (facts.fontBreaksOut && is(name, n, "font"))) {
     breakOut(stack);
     return htmlStartTag(stack, name, n, facts);
