@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "browser/browser_scan.h"
+#include "browser/encoding_sniff.h"
+#include "browser/text_decoder.h"
 #include "markup/markup.h"
 #include "markup/out_of_memory.h"
 #include "report_links.h"
@@ -106,12 +108,72 @@ void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* sca
   window->capacity = capacity;
 }
 
+// Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
+// ones, and the window filled with their text in UTF-8, which the tokenizer reads.
+apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
+  char* const raw = static_cast<char*>(std::malloc(kBlock));
+  if (!raw) exitOutOfMemory();
+  size_t rawLength = 0;
+  TextDecoder decoder;
+  bool opened = false;
+  Window window{nullptr, 0, 0};
+  DocumentScan scan;
+  bool begun = false;
+  bool atEnd = false;
+  apr_status_t status = APR_SUCCESS;
+  while (!atEnd && status == APR_SUCCESS) {
+    // As for the plain scan: read until the text pending has at least doubled.
+    const size_t want = std::max(kBlock, window.length);
+    for (size_t added = 0; added < want && !atEnd;) {
+      size_t n = 0;
+      status = readSome(fd, raw + rawLength, kBlock - rawLength, &n);
+      if (status != APR_SUCCESS) break;
+      atEnd = n == 0;
+      rawLength += n;
+      if (!opened) {
+        // The prescan needs the first bytes together; a pipe may hand them over a few at a time.
+        if (rawLength < kPrescanBytes && !atEnd) continue;
+        const SniffedEncoding sniffed = sniffEncoding(raw, rawLength, nullptr, 0);
+        status = openTextDecoder(&decoder, sniffed.encoding);
+        if (status != APR_SUCCESS) break;
+        opened = true;
+      }
+      reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &scan, begun, context);
+      if (!begun) {
+        beginScan(&scan, window.bytes, context);
+        if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
+        begun = true;
+      }
+      char* const out = window.bytes + window.length;
+      const DecodedText text = decodeBlock(&decoder, raw, rawLength, atEnd, out);
+      if (text.bytes != out) std::memcpy(out, text.bytes, text.length);
+      window.length += text.length;
+      added += text.length;
+      rawLength = 0;
+    }
+    if (status != APR_SUCCESS || !begun) break;
+    const char* const keep = scanSome(&scan, context, window.bytes + window.length, atEnd);
+    if (atEnd) break;
+    const size_t kept = static_cast<size_t>(window.bytes + window.length - keep);
+    moveLines(context, keep, window.bytes);
+    std::memmove(window.bytes, keep, kept);
+    moveScan(&scan, keep, window.bytes);
+    window.length = kept;
+  }
+  if (begun) endScan(&scan);
+  if (opened) closeTextDecoder(&decoder);
+  std::free(window.bytes);
+  std::free(raw);
+  return status;
+}
+
 }  // namespace
 
 apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   apr_os_file_t fd = -1;
   apr_status_t status = apr_os_file_get(&fd, file);
   if (status != APR_SUCCESS) return status;
+  if (context->scanOptions & ReadAsBrowser) return scanFileAsBrowser(fd, context);
   // The size a regular file reports keeps a small page's window small; pipes report none.
   apr_finfo_t info;
   bool sized = apr_file_info_get(&info, APR_FINFO_SIZE, file) == APR_SUCCESS && info.size > 0;
