@@ -50,6 +50,19 @@ inline char* putReplacement(char* out) {
 // The code points of 0x80-0xFF for each single-byte encoding, as glibc's iconv reads each
 // byte alone, filled when a decoder first opens the encoding: 0 where iconv has none.
 unsigned short gHighBytes[kEncodingCount][128];
+
+// The other bytes where glibc's single-byte tables and the standard's indexes part, found by
+// reading every byte of each through both.
+struct TableMend {
+  Encoding encoding;
+  unsigned byte;
+  unsigned short codePoint;
+};
+const TableMend kTableMends[] = {
+    {Encoding::Koi8U, 0xAE, 0x045E},      {Encoding::Koi8U, 0xBE, 0x040E},
+    {Encoding::Macintosh, 0xC6, 0x2206},  {Encoding::Macintosh, 0xF0, 0xF8FF},
+    {Encoding::XMacCyrillic, 0xFF, 0x20AC}, {Encoding::Windows1255, 0xCA, 0x05BA},
+};
 bool gHighBytesFilled[kEncodingCount];
 
 apr_status_t fillHighBytes(Encoding e) {
@@ -66,12 +79,19 @@ apr_status_t fillHighBytes(Encoding e) {
     size_t outLeft = sizeof unit;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+    // CP1255 and CP1258 hold a letter back in case a combining mark follows: flushed here,
+    // as the standard reads these encodings a byte at a time, never combined.
+    if (r != static_cast<size_t>(-1)) r = iconv(cd, nullptr, nullptr, &outp, &outLeft);
     unsigned long cp = 0;
     if (r != static_cast<size_t>(-1) && inLeft == 0 && sizeof unit - outLeft == 4)
       cp = unit[0] | (unit[1] << 8) | (static_cast<unsigned long>(unit[2]) << 16);
-    // windows-1252 keeps 0x81, 0x8D, 0x8F, 0x90 and 0x9D as the C1 controls of the same
-    // number, which glibc's CP1252 rejects.
-    if (cp == 0 && e == Encoding::Windows1252 && b <= 0x9F) cp = b;
+    // The standard's windows-* tables keep a byte 0x80-0x9F they give no character as the
+    // C1 control of the same number (windows-1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D, ...),
+    // where glibc's CP125x and CP874 reject it.
+    if (cp == 0 && b <= 0x9F && (e == Encoding::Windows874 || (e >= Encoding::Windows1250 && e <= Encoding::Windows1258)))
+      cp = b;
+    for (const TableMend& m : kTableMends)
+      if (m.encoding == e && m.byte == b) cp = m.codePoint;
     gHighBytes[index][b - 0x80] = static_cast<unsigned short>(cp > 0xFFFF ? 0 : cp);
   }
   iconv_close(cd);

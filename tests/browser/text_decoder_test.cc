@@ -212,6 +212,26 @@ TEST(TextDecoder, EveryEncodingOpensAndDecodesAscii) {
   }
 }
 
+TEST(TextDecoder, SingleByteTablesMendedWhereGlibcDiffers) {
+  struct Row {
+    Encoding encoding;
+    const char* byte;
+    const char* text;
+  } rows[] = {
+      {Encoding::Windows1252, "\x81", "\xC2\x81"},   {Encoding::Windows1252, "\x9D", "\xC2\x9D"},
+      {Encoding::Windows1252, "\x80", "\xE2\x82\xAC"}, {Encoding::Windows1253, "\x81", "\xC2\x81"},
+      {Encoding::Windows874, "\x81", "\xC2\x81"},    {Encoding::Windows1255, "\xCA", "\xD6\xBA"},
+      {Encoding::Koi8U, "\xAE", "\xD1\x9E"},        {Encoding::Koi8U, "\xBE", "\xD0\x8E"},
+      {Encoding::Macintosh, "\xC6", "\xE2\x88\x86"}, {Encoding::Macintosh, "\xF0", "\xEF\xA3\xBF"},
+      {Encoding::XMacCyrillic, "\xFF", "\xE2\x82\xAC"}, {Encoding::Windows1253, "\xAA", "\xEF\xBF\xBD"},
+      {Encoding::Iso8859_8, "\xFF", "\xEF\xBF\xBD"},  {Encoding::Iso8859_8I, "\xE0", "\xD7\x90"},
+      // glibc holds these letters back for a combining mark; the standard reads byte by byte.
+      {Encoding::Windows1255, "\xE0", "\xD7\x90"},  {Encoding::Windows1258, "\xC0", "\xC3\x80"},
+      {Encoding::Windows1258, "\xC0\xCC", "\xC3\x80\xCC\x80"},  {Encoding::Windows1258, "\x83", "\xC6\x92"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(decodeInBlocks(r.encoding, r.byte, {}), r.text) << encodingName(r.encoding);
+}
+
 TEST(TextDecoder, InvalidMultiByteInputIsReplaced) {
   // An unmapped pair whose second byte is not ASCII is one U+FFFD; before an ASCII byte the
   // lead alone is, and the ASCII byte is read again.
