@@ -401,7 +401,9 @@ void closeTextDecoder(TextDecoder* d) {
 }
 
 DecodedText decodeBlock(TextDecoder* d, const char* block, size_t n, bool last, char* out) {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(block);
+  // An empty block may come as a null pointer (the end of a stream); the copies below want one.
+  static const char kNothing[1] = {0};
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(n == 0 ? kNothing : block);
   Kind kind = kindOf(d->encoding);
   if (d->atStart) {
     size_t took = takeByteOrderMark(d, kind, in, n, last);

@@ -197,6 +197,20 @@ TEST(TextDecoder, WholeBuffer) {
   apr_pool_destroy(pool);
 }
 
+TEST(TextDecoder, AnEmptyLastBlockMayBeANullPointer) {
+  for (Encoding e : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Windows1252, Encoding::ShiftJis}) {
+    TextDecoder d;
+    ASSERT_EQ(openTextDecoder(&d, e), APR_SUCCESS);
+    char out[decodedBound(2)];
+    DecodedText t = decodeBlock(&d, "\x82", 1, false, out);
+    std::string text(t.bytes, t.length);
+    t = decodeBlock(&d, nullptr, 0, true, out);
+    text.append(t.bytes, t.length);
+    EXPECT_EQ(text, e == Encoding::Windows1252 ? "\xE2\x80\x9A" : "\xEF\xBF\xBD") << encodingName(e);
+    closeTextDecoder(&d);
+  }
+}
+
 TEST(TextDecoder, EncodingsWithoutIconv) {
   EXPECT_EQ(decodeInBlocks(Encoding::XUserDefined, "a\x80\xFF", {}), "a\xEF\x9E\x80\xEF\x9F\xBF");
   EXPECT_EQ(decodeInBlocks(Encoding::Replacement, "abc", {1, 2}), "\xEF\xBF\xBD");
