@@ -282,7 +282,16 @@ bool isDoubleByteLead(Encoding e, unsigned char b) {
 
 size_t errorLength(Encoding e, const unsigned char* p, size_t n) {
   if (n >= 2 && isDoubleByteLead(e, p[0]) && p[1] >= 0x80) return 2;
-  return 1;
+  return n == 0 ? 0 : 1;
+}
+
+// A byte the standard reads alone where glibc rejects it: Shift_JIS's 0x80 is U+0080,
+// gb18030's (and GBK's) 0x80 the euro sign. 0 for the others.
+unsigned long loneByteCodePoint(Encoding e, unsigned char b) {
+  if (b != 0x80) return 0;
+  if (e == Encoding::ShiftJis) return 0x80;
+  if (e == Encoding::Gbk || e == Encoding::Gb18030) return 0x20AC;
+  return 0;
 }
 
 // Runs iconv over [*in, *in + *left) into *out; returns 0 when all was converted, else the
@@ -296,6 +305,18 @@ int runIconv(iconv_t cd, const unsigned char** in, size_t* left, char** out, cha
   return 0;
 }
 
+// glibc's CP949 reports some unmapped pairs only once past them, at the next byte: true
+// when the two bytes before p, read alone, are such a pair. The error is then one U+FFFD
+// and nothing at p is skipped. from: where this reading began.
+bool passedInvalidPair(iconv_t cd, Encoding e, const unsigned char* from, const unsigned char* p) {
+  if (e != Encoding::EucKr || p - from < 2) return false;
+  const unsigned char* q = p - 2;
+  size_t left = 2;
+  char probe[16];
+  char* o = probe;
+  return runIconv(cd, &q, &left, &o, probe + sizeof probe) == EILSEQ && o == probe && left == 0;
+}
+
 DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool last, char* out) {
   iconv_t cd = static_cast<iconv_t>(d->iconvHandle);
   char* o = out;
@@ -307,13 +328,17 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   while (d->heldLength > 0) {
     unsigned char joined[24];
     size_t have = d->heldLength;
-    size_t take = n - i < 16 ? n - i : 16;
+    // Big5's characters are two bytes, so its held lead needs one more: iconv must not
+    // see a lone 0x80 here (see below).
+    size_t want = d->encoding == Encoding::Big5 ? 1 : 16;
+    size_t take = n - i < want ? n - i : want;
     memcpy(joined, d->held, have);
     memcpy(joined + have, in + i, take);
     const unsigned char* p = joined;
     size_t left = have + take;
     int err = runIconv(cd, &p, &left, &o, outEnd);
     size_t used = static_cast<size_t>(p - joined);
+    if (err == EILSEQ && passedInvalidPair(cd, d->encoding, joined, p)) o = putReplacement(o);
     if (used >= have) {
       i += used - have;
       d->heldLength = 0;
@@ -334,9 +359,17 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       d->heldLength = static_cast<unsigned char>(keep);
       return {out, static_cast<size_t>(o - out)};
     }
-    o = putReplacement(o);
-    size_t skip = errorLength(d->encoding, p, left);
-    used += skip;
+    size_t skip;
+    if (passedInvalidPair(cd, d->encoding, joined, p)) {
+      skip = 0;  // its U+FFFD is written above
+    } else if (left > 0 && loneByteCodePoint(d->encoding, *p) != 0) {
+      o = putCodePoint(o, loneByteCodePoint(d->encoding, *p));
+      skip = 1;
+    } else {
+      o = putReplacement(o);
+      skip = errorLength(d->encoding, p, left);
+    }
+    used += skip > 0 || used >= have ? skip : 1;  // the held bytes always shrink
     if (used >= have) {
       i += used - have;
       d->heldLength = 0;
@@ -348,8 +381,28 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   const unsigned char* p = in + i;
   size_t left = n - i;
   while (left > 0) {
-    int err = runIconv(cd, &p, &left, &o, outEnd);
-    if (err == 0 || err == E2BIG) break;
+    // glibc's BIG5-HKSCS reads a lone 0x80 as U+0080, the standard as an error: iconv is
+    // handed the bytes up to it, and the byte is replaced here.
+    const unsigned char* lone = nullptr;
+    size_t segment = left;
+    if (d->encoding == Encoding::Big5) {
+      lone = static_cast<const unsigned char*>(memchr(p, 0x80, left));
+      if (lone != nullptr) segment = static_cast<size_t>(lone - p);
+    }
+    size_t segmentLeft = segment;
+    const unsigned char* from = p;
+    int err = segment > 0 ? runIconv(cd, &p, &segmentLeft, &o, outEnd) : 0;
+    left -= segment - segmentLeft;
+    if (err == E2BIG) break;
+    if (lone != nullptr && (err == 0 || err == EINVAL)) {
+      // A lead before the 0x80 makes one invalid pair with it; else the 0x80 is an error alone.
+      size_t skip = static_cast<size_t>(lone - p) + 1;
+      o = putReplacement(o);
+      p += skip;
+      left -= skip;
+      continue;
+    }
+    if (err == 0) break;
     if (err == EINVAL) {  // a character the block's end cut
       if (last || left > sizeof d->held) {
         o = putReplacement(o);
@@ -360,6 +413,16 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       memcpy(d->held, p, left);
       d->heldLength = static_cast<unsigned char>(left);
       break;
+    }
+    if (passedInvalidPair(cd, d->encoding, from, p)) {
+      o = putReplacement(o);
+      continue;
+    }
+    if (left > 0 && loneByteCodePoint(d->encoding, *p) != 0) {
+      o = putCodePoint(o, loneByteCodePoint(d->encoding, *p));
+      ++p;
+      --left;
+      continue;
     }
     o = putReplacement(o);
     size_t skip = errorLength(d->encoding, p, left);

@@ -256,6 +256,32 @@ TEST(TextDecoder, InvalidMultiByteInputIsReplaced) {
   EXPECT_EQ(decodeInBlocks(Encoding::Big5, "x\x81", {}), "x\xEF\xBF\xBD");
   EXPECT_EQ(decodeInBlocks(Encoding::Big5, "x\x81", {1}), "x\xEF\xBF\xBD");
   EXPECT_EQ(decodeInBlocks(Encoding::Gb18030, "\x81\x30", {1}), "\xEF\xBF\xBD");
+  // glibc's CP949 passes this unmapped pair before it reports it: still one U+FFFD, and the
+  // bytes after it are read.
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "\xA2\xE8", {}), "\xEF\xBF\xBD");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "a\xA2\xE8" "b", {}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "a\xA2\xE8" "b", {2}), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(TextDecoder, LoneBytesAsTheStandardReadsThem) {
+  struct Row {
+    Encoding encoding;
+    const char* bytes;
+    const char* text;
+  } rows[] = {
+      {Encoding::ShiftJis, "a\x80" "b", "a\xC2\x80" "b"},       // U+0080, which glibc rejects
+      {Encoding::Gbk, "a\x80" "b", "a\xE2\x82\xAC" "b"},       // the euro sign
+      {Encoding::Gb18030, "\x80", "\xE2\x82\xAC"},
+      {Encoding::Big5, "a\x80" "b", "a\xEF\xBF\xBD" "b"},      // an error, which glibc reads as U+0080
+      {Encoding::Big5, "a\xA4\x80" "b", "a\xEF\xBF\xBD" "b"}, // a lead and 0x80: one error
+      {Encoding::Big5, "\xA4\x40\x80\x80\xA4\x40", "\xE4\xB8\x80\xEF\xBF\xBD\xEF\xBF\xBD\xE4\xB8\x80"},
+  };
+  for (const Row& r : rows) {
+    std::string bytes = r.bytes;
+    EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {}), r.text) << encodingName(r.encoding) << " " << bytes;
+    for (size_t cut = 0; cut <= bytes.size(); ++cut)
+      EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {cut}), r.text) << encodingName(r.encoding) << " cut " << cut;
+  }
 }
 
 }  // namespace
