@@ -102,6 +102,7 @@ bool attributeValueNeedsDecoding(const char* p, const char* end) {
 }
 
 size_t decodeAttributeValue(const char* p, const char* end, char* out) {
+  if (p == end) return 0;  // an empty value may come as null pointers
   char* start = out;
   while (p < end) {
     const char* run = p;

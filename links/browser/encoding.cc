@@ -8,13 +8,13 @@ namespace {
 
 // glibc's names for the decoders the Encoding Standard describes; where the standard's
 // encoding is a superset under an older name, the superset: its Shift_JIS is Windows-31J,
-// its EUC-KR is the Unified Hangul Code, its GBK decodes as gb18030, its Big5 holds HKSCS,
-// its KOI8-U has the Belarusian letters of KOI8-RU.
+// its EUC-KR is the Unified Hangul Code, its GBK decodes as gb18030, its Big5 holds HKSCS.
+// Where glibc's single-byte tables differ from the standard's, text_decoder.cc mends them.
 const char* const kIconvNames[kEncodingCount] = {
     nullptr,        // UTF-8
     "IBM866",       "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5", "ISO-8859-6",
     "ISO-8859-7",   "ISO-8859-8",  "ISO-8859-8",  "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
-    "ISO-8859-15",  "ISO-8859-16", "KOI8-R",      "KOI8-RU",     "MACINTOSH",  "CP874",
+    "ISO-8859-15",  "ISO-8859-16", "KOI8-R",      "KOI8-U",      "MACINTOSH",  "CP874",
     "CP1250",       "CP1251",      "CP1252",      "CP1253",      "CP1254",     "CP1255",
     "CP1256",       "CP1257",      "CP1258",      "MAC-CYRILLIC",
     "GB18030",      // GBK

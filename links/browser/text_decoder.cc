@@ -50,6 +50,19 @@ inline char* putReplacement(char* out) {
 // The code points of 0x80-0xFF for each single-byte encoding, as glibc's iconv reads each
 // byte alone, filled when a decoder first opens the encoding: 0 where iconv has none.
 unsigned short gHighBytes[kEncodingCount][128];
+
+// The other bytes where glibc's single-byte tables and the standard's indexes part, found by
+// reading every byte of each through both.
+struct TableMend {
+  Encoding encoding;
+  unsigned byte;
+  unsigned short codePoint;
+};
+const TableMend kTableMends[] = {
+    {Encoding::Koi8U, 0xAE, 0x045E},      {Encoding::Koi8U, 0xBE, 0x040E},
+    {Encoding::Macintosh, 0xC6, 0x2206},  {Encoding::Macintosh, 0xF0, 0xF8FF},
+    {Encoding::XMacCyrillic, 0xFF, 0x20AC}, {Encoding::Windows1255, 0xCA, 0x05BA},
+};
 bool gHighBytesFilled[kEncodingCount];
 
 apr_status_t fillHighBytes(Encoding e) {
@@ -66,12 +79,19 @@ apr_status_t fillHighBytes(Encoding e) {
     size_t outLeft = sizeof unit;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+    // CP1255 and CP1258 hold a letter back in case a combining mark follows: flushed here,
+    // as the standard reads these encodings a byte at a time, never combined.
+    if (r != static_cast<size_t>(-1)) r = iconv(cd, nullptr, nullptr, &outp, &outLeft);
     unsigned long cp = 0;
     if (r != static_cast<size_t>(-1) && inLeft == 0 && sizeof unit - outLeft == 4)
       cp = unit[0] | (unit[1] << 8) | (static_cast<unsigned long>(unit[2]) << 16);
-    // windows-1252 keeps 0x81, 0x8D, 0x8F, 0x90 and 0x9D as the C1 controls of the same
-    // number, which glibc's CP1252 rejects.
-    if (cp == 0 && e == Encoding::Windows1252 && b <= 0x9F) cp = b;
+    // The standard's windows-* tables keep a byte 0x80-0x9F they give no character as the
+    // C1 control of the same number (windows-1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D, ...),
+    // where glibc's CP125x and CP874 reject it.
+    if (cp == 0 && b <= 0x9F && (e == Encoding::Windows874 || (e >= Encoding::Windows1250 && e <= Encoding::Windows1258)))
+      cp = b;
+    for (const TableMend& m : kTableMends)
+      if (m.encoding == e && m.byte == b) cp = m.codePoint;
     gHighBytes[index][b - 0x80] = static_cast<unsigned short>(cp > 0xFFFF ? 0 : cp);
   }
   iconv_close(cd);
@@ -262,7 +282,16 @@ bool isDoubleByteLead(Encoding e, unsigned char b) {
 
 size_t errorLength(Encoding e, const unsigned char* p, size_t n) {
   if (n >= 2 && isDoubleByteLead(e, p[0]) && p[1] >= 0x80) return 2;
-  return 1;
+  return n == 0 ? 0 : 1;
+}
+
+// A byte the standard reads alone where glibc rejects it: Shift_JIS's 0x80 is U+0080,
+// gb18030's (and GBK's) 0x80 the euro sign. 0 for the others.
+unsigned long loneByteCodePoint(Encoding e, unsigned char b) {
+  if (b != 0x80) return 0;
+  if (e == Encoding::ShiftJis) return 0x80;
+  if (e == Encoding::Gbk || e == Encoding::Gb18030) return 0x20AC;
+  return 0;
 }
 
 // Runs iconv over [*in, *in + *left) into *out; returns 0 when all was converted, else the
@@ -276,6 +305,18 @@ int runIconv(iconv_t cd, const unsigned char** in, size_t* left, char** out, cha
   return 0;
 }
 
+// glibc's CP949 reports some unmapped pairs only once past them, at the next byte: true
+// when the two bytes before p, read alone, are such a pair. The error is then one U+FFFD
+// and nothing at p is skipped. from: where this reading began.
+bool passedInvalidPair(iconv_t cd, Encoding e, const unsigned char* from, const unsigned char* p) {
+  if (e != Encoding::EucKr || p - from < 2) return false;
+  const unsigned char* q = p - 2;
+  size_t left = 2;
+  char probe[16];
+  char* o = probe;
+  return runIconv(cd, &q, &left, &o, probe + sizeof probe) == EILSEQ && o == probe && left == 0;
+}
+
 DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool last, char* out) {
   iconv_t cd = static_cast<iconv_t>(d->iconvHandle);
   char* o = out;
@@ -287,13 +328,17 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   while (d->heldLength > 0) {
     unsigned char joined[24];
     size_t have = d->heldLength;
-    size_t take = n - i < 16 ? n - i : 16;
+    // Big5's characters are two bytes, so its held lead needs one more: iconv must not
+    // see a lone 0x80 here (see below).
+    size_t want = d->encoding == Encoding::Big5 ? 1 : 16;
+    size_t take = n - i < want ? n - i : want;
     memcpy(joined, d->held, have);
     memcpy(joined + have, in + i, take);
     const unsigned char* p = joined;
     size_t left = have + take;
     int err = runIconv(cd, &p, &left, &o, outEnd);
     size_t used = static_cast<size_t>(p - joined);
+    if (err == EILSEQ && passedInvalidPair(cd, d->encoding, joined, p)) o = putReplacement(o);
     if (used >= have) {
       i += used - have;
       d->heldLength = 0;
@@ -314,9 +359,17 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       d->heldLength = static_cast<unsigned char>(keep);
       return {out, static_cast<size_t>(o - out)};
     }
-    o = putReplacement(o);
-    size_t skip = errorLength(d->encoding, p, left);
-    used += skip;
+    size_t skip;
+    if (passedInvalidPair(cd, d->encoding, joined, p)) {
+      skip = 0;  // its U+FFFD is written above
+    } else if (left > 0 && loneByteCodePoint(d->encoding, *p) != 0) {
+      o = putCodePoint(o, loneByteCodePoint(d->encoding, *p));
+      skip = 1;
+    } else {
+      o = putReplacement(o);
+      skip = errorLength(d->encoding, p, left);
+    }
+    used += skip > 0 || used >= have ? skip : 1;  // the held bytes always shrink
     if (used >= have) {
       i += used - have;
       d->heldLength = 0;
@@ -328,8 +381,28 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   const unsigned char* p = in + i;
   size_t left = n - i;
   while (left > 0) {
-    int err = runIconv(cd, &p, &left, &o, outEnd);
-    if (err == 0 || err == E2BIG) break;
+    // glibc's BIG5-HKSCS reads a lone 0x80 as U+0080, the standard as an error: iconv is
+    // handed the bytes up to it, and the byte is replaced here.
+    const unsigned char* lone = nullptr;
+    size_t segment = left;
+    if (d->encoding == Encoding::Big5) {
+      lone = static_cast<const unsigned char*>(memchr(p, 0x80, left));
+      if (lone != nullptr) segment = static_cast<size_t>(lone - p);
+    }
+    size_t segmentLeft = segment;
+    const unsigned char* from = p;
+    int err = segment > 0 ? runIconv(cd, &p, &segmentLeft, &o, outEnd) : 0;
+    left -= segment - segmentLeft;
+    if (err == E2BIG) break;
+    if (lone != nullptr && (err == 0 || err == EINVAL)) {
+      // A lead before the 0x80 makes one invalid pair with it; else the 0x80 is an error alone.
+      size_t skip = static_cast<size_t>(lone - p) + 1;
+      o = putReplacement(o);
+      p += skip;
+      left -= skip;
+      continue;
+    }
+    if (err == 0) break;
     if (err == EINVAL) {  // a character the block's end cut
       if (last || left > sizeof d->held) {
         o = putReplacement(o);
@@ -340,6 +413,16 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       memcpy(d->held, p, left);
       d->heldLength = static_cast<unsigned char>(left);
       break;
+    }
+    if (passedInvalidPair(cd, d->encoding, from, p)) {
+      o = putReplacement(o);
+      continue;
+    }
+    if (left > 0 && loneByteCodePoint(d->encoding, *p) != 0) {
+      o = putCodePoint(o, loneByteCodePoint(d->encoding, *p));
+      ++p;
+      --left;
+      continue;
     }
     o = putReplacement(o);
     size_t skip = errorLength(d->encoding, p, left);
@@ -381,7 +464,9 @@ void closeTextDecoder(TextDecoder* d) {
 }
 
 DecodedText decodeBlock(TextDecoder* d, const char* block, size_t n, bool last, char* out) {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(block);
+  // An empty block may come as a null pointer (the end of a stream); the copies below want one.
+  static const char kNothing[1] = {0};
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(n == 0 ? kNothing : block);
   Kind kind = kindOf(d->encoding);
   if (d->atStart) {
     size_t took = takeByteOrderMark(d, kind, in, n, last);

@@ -101,6 +101,7 @@ TEST(AttributeValues, EveryPrefixDecodesWithinItsBound) {
   for (const ValueCase& c : valueCases())
     for (size_t cut = 0; cut <= c.raw.size(); ++cut) decoded(c.raw.substr(0, cut));
   decoded(std::string(64, '\0'));
+  EXPECT_EQ(decodeAttributeValue(nullptr, nullptr, nullptr), 0u);
 }
 
 std::string bytesFromList(const std::string& line) {

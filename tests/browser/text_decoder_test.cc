@@ -197,6 +197,20 @@ TEST(TextDecoder, WholeBuffer) {
   apr_pool_destroy(pool);
 }
 
+TEST(TextDecoder, AnEmptyLastBlockMayBeANullPointer) {
+  for (Encoding e : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Windows1252, Encoding::ShiftJis}) {
+    TextDecoder d;
+    ASSERT_EQ(openTextDecoder(&d, e), APR_SUCCESS);
+    char out[decodedBound(2)];
+    DecodedText t = decodeBlock(&d, "\x82", 1, false, out);
+    std::string text(t.bytes, t.length);
+    t = decodeBlock(&d, nullptr, 0, true, out);
+    text.append(t.bytes, t.length);
+    EXPECT_EQ(text, e == Encoding::Windows1252 ? "\xE2\x80\x9A" : "\xEF\xBF\xBD") << encodingName(e);
+    closeTextDecoder(&d);
+  }
+}
+
 TEST(TextDecoder, EncodingsWithoutIconv) {
   EXPECT_EQ(decodeInBlocks(Encoding::XUserDefined, "a\x80\xFF", {}), "a\xEF\x9E\x80\xEF\x9F\xBF");
   EXPECT_EQ(decodeInBlocks(Encoding::Replacement, "abc", {1, 2}), "\xEF\xBF\xBD");
@@ -212,6 +226,26 @@ TEST(TextDecoder, EveryEncodingOpensAndDecodesAscii) {
   }
 }
 
+TEST(TextDecoder, SingleByteTablesMendedWhereGlibcDiffers) {
+  struct Row {
+    Encoding encoding;
+    const char* byte;
+    const char* text;
+  } rows[] = {
+      {Encoding::Windows1252, "\x81", "\xC2\x81"},   {Encoding::Windows1252, "\x9D", "\xC2\x9D"},
+      {Encoding::Windows1252, "\x80", "\xE2\x82\xAC"}, {Encoding::Windows1253, "\x81", "\xC2\x81"},
+      {Encoding::Windows874, "\x81", "\xC2\x81"},    {Encoding::Windows1255, "\xCA", "\xD6\xBA"},
+      {Encoding::Koi8U, "\xAE", "\xD1\x9E"},        {Encoding::Koi8U, "\xBE", "\xD0\x8E"},
+      {Encoding::Macintosh, "\xC6", "\xE2\x88\x86"}, {Encoding::Macintosh, "\xF0", "\xEF\xA3\xBF"},
+      {Encoding::XMacCyrillic, "\xFF", "\xE2\x82\xAC"}, {Encoding::Windows1253, "\xAA", "\xEF\xBF\xBD"},
+      {Encoding::Iso8859_8, "\xFF", "\xEF\xBF\xBD"},  {Encoding::Iso8859_8I, "\xE0", "\xD7\x90"},
+      // glibc holds these letters back for a combining mark; the standard reads byte by byte.
+      {Encoding::Windows1255, "\xE0", "\xD7\x90"},  {Encoding::Windows1258, "\xC0", "\xC3\x80"},
+      {Encoding::Windows1258, "\xC0\xCC", "\xC3\x80\xCC\x80"},  {Encoding::Windows1258, "\x83", "\xC6\x92"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(decodeInBlocks(r.encoding, r.byte, {}), r.text) << encodingName(r.encoding);
+}
+
 TEST(TextDecoder, InvalidMultiByteInputIsReplaced) {
   // An unmapped pair whose second byte is not ASCII is one U+FFFD; before an ASCII byte the
   // lead alone is, and the ASCII byte is read again.
@@ -222,6 +256,32 @@ TEST(TextDecoder, InvalidMultiByteInputIsReplaced) {
   EXPECT_EQ(decodeInBlocks(Encoding::Big5, "x\x81", {}), "x\xEF\xBF\xBD");
   EXPECT_EQ(decodeInBlocks(Encoding::Big5, "x\x81", {1}), "x\xEF\xBF\xBD");
   EXPECT_EQ(decodeInBlocks(Encoding::Gb18030, "\x81\x30", {1}), "\xEF\xBF\xBD");
+  // glibc's CP949 passes this unmapped pair before it reports it: still one U+FFFD, and the
+  // bytes after it are read.
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "\xA2\xE8", {}), "\xEF\xBF\xBD");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "a\xA2\xE8" "b", {}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "a\xA2\xE8" "b", {2}), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(TextDecoder, LoneBytesAsTheStandardReadsThem) {
+  struct Row {
+    Encoding encoding;
+    const char* bytes;
+    const char* text;
+  } rows[] = {
+      {Encoding::ShiftJis, "a\x80" "b", "a\xC2\x80" "b"},       // U+0080, which glibc rejects
+      {Encoding::Gbk, "a\x80" "b", "a\xE2\x82\xAC" "b"},       // the euro sign
+      {Encoding::Gb18030, "\x80", "\xE2\x82\xAC"},
+      {Encoding::Big5, "a\x80" "b", "a\xEF\xBF\xBD" "b"},      // an error, which glibc reads as U+0080
+      {Encoding::Big5, "a\xA4\x80" "b", "a\xEF\xBF\xBD" "b"}, // a lead and 0x80: one error
+      {Encoding::Big5, "\xA4\x40\x80\x80\xA4\x40", "\xE4\xB8\x80\xEF\xBF\xBD\xEF\xBF\xBD\xE4\xB8\x80"},
+  };
+  for (const Row& r : rows) {
+    std::string bytes = r.bytes;
+    EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {}), r.text) << encodingName(r.encoding) << " " << bytes;
+    for (size_t cut = 0; cut <= bytes.size(); ++cut)
+      EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {cut}), r.text) << encodingName(r.encoding) << " cut " << cut;
+  }
 }
 
 }  // namespace
