@@ -9,3 +9,8 @@ set(QV_FUZZ_CHECK_SOURCES
 set(QV_FUZZ_LINK_CHECK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/check_failed.cc
   ${CMAKE_CURRENT_LIST_DIR}/link_records_checks.cc)
+
+# The browser tokenizer's checks define their own reportLinks too.
+set(QV_FUZZ_BROWSER_CHECK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/check_failed.cc
+  ${CMAKE_CURRENT_LIST_DIR}/browser_checks.cc)

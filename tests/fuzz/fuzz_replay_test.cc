@@ -26,6 +26,10 @@ void PrintTo(const FuzzTarget& c, std::ostream* os) { *os << c.name; }
 const FuzzTarget kTargets[] = {
     {"link_records", checkLinkRecords},
 };
+#elif defined(QV_REPLAY_BROWSER)
+const FuzzTarget kTargets[] = {
+    {"browser", checkBrowserTokenizer},
+};
 #else
 const FuzzTarget kTargets[] = {
     {"scanner", checkScanner},
