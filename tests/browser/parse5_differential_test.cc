@@ -146,9 +146,11 @@ class PageMaker {
   std::string link() {
     static const char* const kLinks[] = {"a.html", "../up/b.html", "/root/c.png", "?q=1&amp;r=2", "#frag",
                                          "d/e.js", "x%20y.html",   "http://o.example/p", "&#47;slash",
-                                         "f&amp;g.css", "t&copy=1", "line\nfeed.html", " trim.html "};
+                                         "f&amp;g.css", "t&copy=1", "line\nfeed.html", " trim.html ",
+                                         "?a=1&lang=en", "p&#x2F;q", "&AMP;r", "s&ampt", "q?x=1&amp=2"};
     // Links whose resolving needs the URL Standard's parser: spaces inside, non-ASCII.
-    static const char* const kUrlStandardLinks[] = {"caf&#233;.html", "u&copy;.html", "s p a c e.html"};
+    static const char* const kUrlStandardLinks[] = {"caf&#233;.html", "u&copy;.html", "s p a c e.html", "x&notit;",
+                                                    "e&#128;", "n&#0;", "h&#x110000;", "back\\slash"};
     std::string v = kWithUrlStandardLinks && pick(4) == 0 ? oneOf(kUrlStandardLinks) : oneOf(kLinks);
     if (pick(8) == 0 && v.find(' ') == std::string::npos) v += "?n=" + std::to_string(pick(100));
     return v;
@@ -185,12 +187,20 @@ class PageMaker {
     return oneOf(kNoise);
   }
 
+  // Names in the case they were written in, now and then upper.
+  std::string cased(const char* name) {
+    std::string s = name;
+    if (pick(6) == 0)
+      for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+  }
+
   std::string tag(const char* name, const char* attribute) {
     std::string s = "<";
-    s += name;
+    s += cased(name);
     if (pick(3) == 0) s += noiseAttribute();
     const std::string v = value();
-    s += std::string(pick(2) ? " " : "\n") + attribute + "=" + v;
+    s += std::string(pick(2) ? " " : "\n") + cased(attribute) + "=" + v;
     if (pick(3) == 0) {
       const std::string noise = noiseAttribute();
       // A no-break space after a bare value is part of it: a non-ASCII link.
