@@ -5,8 +5,9 @@
 // The generator leaves out what tree construction does that the tokenizer does not follow:
 // select, frameset, frame, nested forms, td and th outside a table, a second body or html
 // tag (whose attributes merge into the first), formatting elements left open (the adoption
-// agency and reconstruction clone them, links and all), and end tags inside svg or math that
-// only an element opened before them would match.
+// agency and reconstruction clone them, links and all), end tags inside svg or math that
+// only an element opened before them would match, and a <base> after the head: -R takes the
+// first base in the head only, where a browser's document takes the first anywhere.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -128,6 +129,11 @@ class PageMaker {
 
   std::string page() {
     std::string s = pick(4) ? "<!DOCTYPE html><meta charset=utf-8>" : "<meta charset=\"utf-8\">";
+    if (kWithUrlStandardLinks && pick(3) == 0) {
+      static const char* const kBases[] = {"http://b.example/x/", "../up/", "sub/dir/", "https://c.example",
+                                           "//d.example/p/q", "?only=query", "#only", "http://[bad/"};
+      s += std::string("<base href=\"") + oneOf(kBases) + "\">";
+    }
     if (pick(3) == 0) s += "<body background=" + value() + ">";
     const int n = 20 + pick(60);
     for (int i = 0; i < n; ++i) s += piece();
@@ -294,6 +300,7 @@ class PageMaker {
         return "<div><p>" + text() + "</p></div>";
       case 12:
         return "a <" + tag("a", "href") + "t</a>";
+
       default:
         return text();
     }
