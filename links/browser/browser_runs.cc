@@ -7,10 +7,11 @@
 
 namespace {
 
-inline bool endsTagName(char c) { return isTokenSpace(c) || c == '/' || c == '>'; }
-inline bool endsAttributeName(char c) { return endsTagName(c) || c == '='; }
-inline bool endsUnquotedValue(char c) { return isTokenSpace(c) || c == '>'; }
+inline bool endsTagName(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & EndsTagName; }
+inline bool endsAttributeName(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & EndsAttributeName; }
+inline bool endsUnquotedValue(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & EndsUnquotedValue; }
 inline bool stopsEscapedScript(char c) { return c == '-' || c == '<'; }
+inline bool stopsValueCopy(char c) { return c == '&' || c == '\0' || c == '\r'; }
 
 }  // namespace
 
@@ -31,6 +32,11 @@ const char* unquotedValueEndPlain(const char* p, const char* end) {
 
 const char* escapedScriptStopPlain(const char* p, const char* end) {
   while (p < end && !stopsEscapedScript(*p)) ++p;
+  return p;
+}
+
+const char* valueDecodingStopPlain(const char* p, const char* end) {
+  while (p < end && !stopsValueCopy(*p)) ++p;
   return p;
 }
 
@@ -79,6 +85,11 @@ struct UnquotedValueRun {
 struct EscapedScriptRun {
   static const char* plain(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
   QV_STOPS(either(eq(c, '-'), eq(c, '<')))
+};
+
+struct ValueDecodingRun {
+  static const char* plain(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+  QV_STOPS(either(eq(c, '&'), either(eq(c, '\0'), eq(c, '\r'))))
 };
 
 template <class Run>
@@ -133,6 +144,8 @@ const char* tagNameEnd(const char* p, const char* end) { return runEnd<TagNameRu
 const char* attributeNameEnd(const char* p, const char* end) { return runEnd<AttributeNameRun, 8>(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return runEnd<UnquotedValueRun, 8>(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return runEnd<EscapedScriptRun, 0>(p, end); }
+// Values are mostly 10 to 100 bytes: wide from the first byte.
+const char* valueDecodingStop(const char* p, const char* end) { return runEnd<ValueDecodingRun, 0>(p, end); }
 
 const char* tagNameEndBy(BrowserRunPath path, const char* p, const char* end) {
   return runEndBy<TagNameRun>(path, p, end);
@@ -146,6 +159,9 @@ const char* unquotedValueEndBy(BrowserRunPath path, const char* p, const char* e
 const char* escapedScriptStopBy(BrowserRunPath path, const char* p, const char* end) {
   return runEndBy<EscapedScriptRun>(path, p, end);
 }
+const char* valueDecodingStopBy(BrowserRunPath path, const char* p, const char* end) {
+  return runEndBy<ValueDecodingRun>(path, p, end);
+}
 
 #else  // one byte at a time everywhere else
 
@@ -154,6 +170,8 @@ const char* tagNameEnd(const char* p, const char* end) { return tagNameEndPlain(
 const char* attributeNameEnd(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
+const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+const char* valueDecodingStopBy(BrowserRunPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
 const char* tagNameEndBy(BrowserRunPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
 const char* attributeNameEndBy(BrowserRunPath, const char* p, const char* end) {
   return attributeNameEndPlain(p, end);

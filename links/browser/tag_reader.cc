@@ -83,7 +83,17 @@ size_t writeAttributes(BrowserScan* scan, size_t kept) {
     const size_t valueStart = arena->length;
     const size_t rawLength = a.rawValueLength > 0 ? static_cast<size_t>(a.rawValueLength) : 0;
     reserveText(arena, valueStart + attributeValueBound(rawLength) + 1);
-    const size_t valueLength = rawLength ? decodeAttributeValue(a.rawValue, a.rawValue + rawLength, arena->data + valueStart) : 0;
+    size_t valueLength = 0;
+    if (rawLength) {
+      // Most values hold nothing decoding changes: one wide search and a copy.
+      const char* const rawEnd = a.rawValue + rawLength;
+      if (valueDecodingStop(a.rawValue, rawEnd) == rawEnd) {
+        std::memcpy(arena->data + valueStart, a.rawValue, rawLength);
+        valueLength = rawLength;
+      } else {
+        valueLength = decodeAttributeValue(a.rawValue, rawEnd, arena->data + valueStart);
+      }
+    }
     arena->data[valueStart + valueLength] = '\0';
     a.valueOffset = valueStart;
     arena->length = valueStart + valueLength + 1;
@@ -105,12 +115,30 @@ void setEndTagName(BrowserScan* scan, const char* name, size_t n) {
 
 ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, const char* nameStart, bool isEndTag,
                  const char* end, bool final) {
-  const char* p = tagNameEnd(nameStart, end);
-  if (p == end) return cutOrDrop(scan, lt, end, final);
+  // The name read and lower-cased in one pass while it fits the arena as it is and holds no NUL.
   TextArena* const arena = &scan->arena;
+  const char* p = nameStart;
+  bool copied = false;
+  {
+    char* const out = arena->data;
+    const size_t room = arena->capacity - 1;
+    const char* const stop = static_cast<size_t>(end - p) < room ? end : p + room;
+    while (p < stop) {
+      const char c = kTokenBytes.nameByte[static_cast<unsigned char>(*p)];
+      if (!c) break;
+      out[p - nameStart] = c;
+      ++p;
+    }
+    copied = p < stop && *p != '\0';
+    if (!copied) p = tagNameEnd(p, end);
+  }
+  if (p == end) return cutOrDrop(scan, lt, end, final);
   const size_t rawNameLength = static_cast<size_t>(p - nameStart);
-  reserveText(arena, 3 * rawNameLength + 1);
-  size_t nameLength = writeName(nameStart, rawNameLength, arena->data);
+  size_t nameLength = rawNameLength;
+  if (!copied) {
+    reserveText(arena, 3 * rawNameLength + 1);
+    nameLength = writeName(nameStart, rawNameLength, arena->data);
+  }
   arena->data[nameLength] = '\0';
   arena->length = nameLength + 1;
 

@@ -1,5 +1,6 @@
 #include "browser/wanted_attributes.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "link_table.h"
@@ -74,10 +75,15 @@ WantedTable buildTable() {
 // guard functions: the program is single-threaded and links no libstdc++.
 WantedTable gTable;
 bool gTableBuilt = false;
+// For each first letter, the lengths (below 32) of the rows' tags that begin with it.
+uint32_t gLengthsOfLetter[256];
 
 const WantedTable& table() {
   if (!gTableBuilt) {
     gTable = buildTable();
+    for (size_t i = 0; i < gTable.count; ++i)
+      if (gTable.tags[i].length < 32)
+        gLengthsOfLetter[static_cast<unsigned char>(gTable.tags[i].tag[0])] |= uint32_t{1} << gTable.tags[i].length;
     gTableBuilt = true;
   }
   return gTable;
@@ -86,6 +92,9 @@ const WantedTable& table() {
 }  // namespace
 
 const WantedNames* wantedNamesFor(const char* tag, size_t n) {
+  if (!gTableBuilt) table();
+  // Most tags of a page have no row: their first letter and length say so in one load.
+  if (n >= 32 || !((gLengthsOfLetter[static_cast<unsigned char>(tag[0])] >> n) & 1u)) return nullptr;
   const WantedTable& t = table();
   const unsigned char first = static_cast<unsigned char>(tag[0]);
   for (size_t i = t.firstOfLetter[first]; i > 0 && i <= t.count && t.tags[i - 1].tag[0] == tag[0]; ++i) {

@@ -25,6 +25,7 @@ const RunSearch kSearches[] = {
     {"attributeNameEnd", attributeNameEndPlain, attributeNameEndBy, attributeNameEnd},
     {"unquotedValueEnd", unquotedValueEndPlain, unquotedValueEndBy, unquotedValueEnd},
     {"escapedScriptStop", escapedScriptStopPlain, escapedScriptStopBy, escapedScriptStop},
+    {"valueDecodingStop", valueDecodingStopPlain, valueDecodingStopBy, valueDecodingStop},
 };
 
 std::vector<BrowserRunPath> pathsOfThisCpu() {

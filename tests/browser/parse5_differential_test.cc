@@ -183,7 +183,7 @@ class PageMaker {
                                          " x-on:click=\"\n items.filter(i => i.ok)\"",
                                          " class=x",
                                          " alt=''",
-                                         "\xc2\xa0" "alt=\"\"",
+                                         "\xc2\xa0\x61lt=\"\"",
                                          "/",
                                          " / ",
                                          " rc=r.png",
