@@ -135,6 +135,11 @@ unsigned char htmlTextState(const char* name, size_t n) {
 }
 
 StartTagOutcome htmlStartTag(ForeignStack* stack, const char* name, size_t n, const StartTagFacts& facts) {
+  // Outside foreign content only names of these first letters change anything.
+  if (stack->depth == 0) {
+    const char c = name[0];
+    if (c != 'i' && c != 'm' && c != 'n' && c != 'p' && c != 's' && c != 't' && c != 'x') return {DataState, nullptr};
+  }
   if (is(name, n, "image")) return {DataState, "img"};
   if (is(name, n, "svg") || is(name, n, "math")) {
     if (!facts.selfClosing) push(stack, name[0] == 's' ? SvgSpace : MathSpace, 0, name, n);

@@ -95,11 +95,11 @@ const WantedNames* wantedNamesFor(const char* tag, size_t n) {
   if (!gTableBuilt) table();
   // Most tags of a page have no row: their first letter and length say so in one load.
   if (n >= 32 || !((gLengthsOfLetter[static_cast<unsigned char>(tag[0])] >> n) & 1u)) return nullptr;
-  const WantedTable& t = table();
+  const WantedTable& t = gTable;
   const unsigned char first = static_cast<unsigned char>(tag[0]);
   for (size_t i = t.firstOfLetter[first]; i > 0 && i <= t.count && t.tags[i - 1].tag[0] == tag[0]; ++i) {
     const WantedTag& row = t.tags[i - 1];
-    if (row.length == n && std::memcmp(row.tag, tag, n) == 0) return &row.names;
+    if (row.length == n && (n == 1 || std::memcmp(row.tag + 1, tag + 1, n - 1) == 0)) return &row.names;
   }
   return nullptr;
 }
