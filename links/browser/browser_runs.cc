@@ -63,7 +63,7 @@ QV_AVX2 __m256i spaces(__m256i c) {
 
 // One body for both widths: the helpers above are overloaded on the vector type, and each
 // width's copy carries its own target, so that the AVX2 one inlines only into AVX2 code.
-#define QV_STOPS(BODY)                             \
+#define QV_STOPS(BODY)                              \
   QV_SSE2 __m128i stops(__m128i c) { return BODY; } \
   QV_AVX2 __m256i stops(__m256i c) { return BODY; }
 
@@ -171,11 +171,11 @@ const char* attributeNameEnd(const char* p, const char* end) { return attributeN
 const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
 const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
-const char* valueDecodingStopBy(BrowserRunPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
-const char* tagNameEndBy(BrowserRunPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
-const char* attributeNameEndBy(BrowserRunPath, const char* p, const char* end) {
-  return attributeNameEndPlain(p, end);
+const char* valueDecodingStopBy(BrowserRunPath, const char* p, const char* end) {
+  return valueDecodingStopPlain(p, end);
 }
+const char* tagNameEndBy(BrowserRunPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
+const char* attributeNameEndBy(BrowserRunPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEndBy(BrowserRunPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
 const char* escapedScriptStopBy(BrowserRunPath, const char* p, const char* end) {
   return escapedScriptStopPlain(p, end);

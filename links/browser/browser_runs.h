@@ -5,11 +5,11 @@
 
 // Each returns the first position at or after p whose byte ends the run, or end.
 // Nothing at or after end is read, and nothing before p.
-const char* tagNameEnd(const char* p, const char* end);        // white space, "/", ">"
-const char* attributeNameEnd(const char* p, const char* end);  // white space, "/", ">", "="
-const char* unquotedValueEnd(const char* p, const char* end);  // white space, ">"
-const char* escapedScriptStop(const char* p, const char* end); // "-", "<"
-const char* valueDecodingStop(const char* p, const char* end); // "&", NUL, CR: what decoding changes
+const char* tagNameEnd(const char* p, const char* end);         // white space, "/", ">"
+const char* attributeNameEnd(const char* p, const char* end);   // white space, "/", ">", "="
+const char* unquotedValueEnd(const char* p, const char* end);   // white space, ">"
+const char* escapedScriptStop(const char* p, const char* end);  // "-", "<"
+const char* valueDecodingStop(const char* p, const char* end);  // "&", NUL, CR: what decoding changes
 
 // The plain loops, one byte at a time: what every wider path is checked against.
 const char* tagNameEndPlain(const char* p, const char* end);
@@ -29,10 +29,10 @@ const char* valueDecodingStopBy(BrowserRunPath path, const char* p, const char* 
 
 // The tokenizer's byte classes, one table load for each question a tag's states ask.
 enum TokenByteClass : unsigned char {
-  TokenSpace = 1,          // tab, LF, FF, CR, space
-  EndsTagName = 2,         // white space, "/", ">"
-  EndsAttributeName = 4,   // white space, "/", ">", "="
-  EndsUnquotedValue = 8,   // white space, ">"
+  TokenSpace = 1,         // tab, LF, FF, CR, space
+  EndsTagName = 2,        // white space, "/", ">"
+  EndsAttributeName = 4,  // white space, "/", ">", "="
+  EndsUnquotedValue = 8,  // white space, ">"
 };
 
 struct TokenByteTable {

@@ -202,7 +202,8 @@ void beginBrowserScan(BrowserScan* scan, const char* window, unsigned options) {
   scan->trace = nullptr;
   resetForeignStack(&scan->foreign);
   initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
-  initAttributeArray(&scan->attributes, scan->ownAttributes, sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
+  initAttributeArray(&scan->attributes, scan->ownAttributes,
+                     sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
 }
 
 void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* lastStartTag) {
@@ -318,8 +319,8 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
         }
         const char c = *q;
         if (c == '-') {
-          scan->state = scan->state == ScriptDoubleEscapedState ? ScriptDoubleEscapedDashState
-                                                                : ScriptDoubleEscapedDashDashState;
+          scan->state =
+              scan->state == ScriptDoubleEscapedState ? ScriptDoubleEscapedDashState : ScriptDoubleEscapedDashDashState;
           step = goOn(q + 1);
         } else if (c == '>' && scan->state == ScriptDoubleEscapedDashDashState) {
           scan->state = ScriptDataState;

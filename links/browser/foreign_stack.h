@@ -34,15 +34,15 @@ struct ForeignStack {
 
 // What a start tag's attributes tell tree construction.
 struct StartTagFacts {
-  bool fontBreaksOut;   // a font tag with a color, face or size attribute
-  bool htmlEncoding;    // an annotation-xml tag whose encoding is text/html or application/xhtml+xml
+  bool fontBreaksOut;  // a font tag with a color, face or size attribute
+  bool htmlEncoding;   // an annotation-xml tag whose encoding is text/html or application/xhtml+xml
   bool selfClosing;
 };
 
 // What a start tag does to the tokenizer.
 struct StartTagOutcome {
-  unsigned char textState;  // a BrowserTextState
-  const char* reportedName; // "img" for an <image> read as HTML, else null: the name as written
+  unsigned char textState;   // a BrowserTextState
+  const char* reportedName;  // "img" for an <image> read as HTML, else null: the name as written
 };
 
 void resetForeignStack(ForeignStack* stack);
@@ -50,6 +50,24 @@ void resetForeignStack(ForeignStack* stack);
 // Whether "<![CDATA[" opens a CDATA section here: the adjusted current node is not HTML.
 inline bool inForeignContent(const ForeignStack* stack) {
   return stack->depth > 0 && stack->open[stack->depth - 1].space != HtmlSpace;
+}
+
+// True for the most tags of a page: outside foreign content, a start tag whose first letter
+// no text state's element, svg, math nor image begins with leaves the tokenizer in data.
+inline bool startTagChangesNothing(const ForeignStack* stack, const char* name) {
+  if (stack->depth) return false;
+  switch (name[0]) {
+    case 'i':
+    case 'm':
+    case 'n':
+    case 'p':
+    case 's':
+    case 't':
+    case 'x':
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Whether a start tag (name lower case, n bytes) is read by HTML's rules where it stands,

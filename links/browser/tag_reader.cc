@@ -5,8 +5,8 @@
 // document's end cuts gives nothing.
 #include <cstring>
 
-#include "browser/scan_steps.h"
 #include "browser/attribute_value.h"
+#include "browser/scan_steps.h"
 #include "browser/wanted_attributes.h"
 
 namespace {
@@ -148,8 +148,9 @@ ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, con
   // stays image, no row of the link table names it).
   const bool image = tree && !isEndTag && isWord(arena->data, nameLength, "image") &&
                      startTagReadAsHtml(&scan->foreign, arena->data, nameLength);
-  const WantedNames* const wanted =
-      isEndTag || every ? nullptr : image ? wantedNamesFor("img", 3) : wantedNamesFor(arena->data, nameLength);
+  const WantedNames* const wanted = isEndTag || every ? nullptr
+                                    : image           ? wantedNamesFor("img", 3)
+                                                      : wantedNamesFor(arena->data, nameLength);
   const bool foreignOpen = tree && !isEndTag && scan->foreign.depth > 0;
   const bool isFont = foreignOpen && isWord(arena->data, nameLength, "font");
   const bool isAnnotation = foreignOpen && isWord(arena->data, nameLength, "annotation-xml");
@@ -222,7 +223,9 @@ ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, con
 
   if (tree) {
     if (isEndTag) {
-      applyEndTag(&scan->foreign, arena->data, nameLength);
+      if (scan->foreign.depth) applyEndTag(&scan->foreign, arena->data, nameLength);
+      scan->state = DataState;
+    } else if (startTagChangesNothing(&scan->foreign, arena->data)) {
       scan->state = DataState;
     } else {
       const StartTagOutcome outcome = applyStartTag(&scan->foreign, arena->data, nameLength, facts);

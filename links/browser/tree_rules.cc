@@ -25,7 +25,9 @@
 
 namespace {
 
-bool is(const char* name, size_t n, const char* word) { return std::strlen(word) == n && std::memcmp(name, word, n) == 0; }
+bool is(const char* name, size_t n, const char* word) {
+  return std::strlen(word) == n && std::memcmp(name, word, n) == 0;
+}
 
 bool isOneOf(const char* name, size_t n, const char* const* words) {
   for (; *words; ++words)
@@ -34,29 +36,28 @@ bool isOneOf(const char* name, size_t n, const char* const* words) {
 }
 
 const char* const kBreakoutTags[] = {
-    "b",    "big",     "blockquote", "body", "br",     "center", "code", "dd",   "div", "dl",     "dt",    "em",
-    "embed", "h1",     "h2",         "h3",   "h4",     "h5",     "h6",   "head", "hr",  "i",      "img",   "li",
-    "listing", "menu", "meta",       "nobr", "ol",     "p",      "pre",  "ruby", "s",   "small",  "span",  "strong",
-    "strike", "sub",   "sup",        "table", "tt",    "u",      "ul",   "var",  nullptr};
+    "b",       "big",  "blockquote", "body",  "br", "center", "code", "dd",   "div",  "dl",    "dt",   "em",
+    "embed",   "h1",   "h2",         "h3",    "h4", "h5",     "h6",   "head", "hr",   "i",     "img",  "li",
+    "listing", "menu", "meta",       "nobr",  "ol", "p",      "pre",  "ruby", "s",    "small", "span", "strong",
+    "strike",  "sub",  "sup",        "table", "tt", "u",      "ul",   "var",  nullptr};
 
 // Elements that open nothing: void, or merged into one already open.
-const char* const kNotPushed[] = {"area",   "base",  "basefont", "bgsound", "br",    "col",    "embed",
-                                  "frame",  "hr",    "img",      "input",   "keygen", "link",  "meta",
-                                  "param",  "source", "track",   "wbr",     "html",  "body",   "head",
-                                  "frameset", nullptr};
+const char* const kNotPushed[] = {"area",  "base", "basefont", "bgsound", "br",   "col",      "embed", "frame",
+                                  "hr",    "img",  "input",    "keygen",  "link", "meta",     "param", "source",
+                                  "track", "wbr",  "html",     "body",    "head", "frameset", nullptr};
 
 // HTML's special elements, where an end tag of another name stops.
 const char* const kSpecialHtml[] = {
-    "address", "applet",   "area",     "article", "aside",   "base",       "basefont", "bgsound", "blockquote",
-    "body",    "br",       "button",   "caption", "center",  "col",        "colgroup", "dd",      "details",
-    "dir",     "div",      "dl",       "dt",      "embed",   "fieldset",   "figcaption", "figure", "footer",
-    "form",    "frame",    "frameset", "h1",      "h2",      "h3",         "h4",       "h5",      "h6",
-    "head",    "header",   "hgroup",   "hr",      "html",    "iframe",     "img",      "input",   "keygen",
-    "li",      "link",     "listing",  "main",    "marquee", "menu",       "meta",     "nav",     "noembed",
-    "noframes", "noscript", "object",  "ol",      "p",       "param",      "plaintext", "pre",    "script",
-    "search",  "section",  "select",   "source",  "style",   "summary",    "table",    "tbody",   "td",
-    "template", "textarea", "tfoot",   "th",      "thead",   "title",      "tr",       "track",   "ul",
-    "wbr",     "xmp",      nullptr};
+    "address",  "applet",   "area",     "article", "aside",   "base",     "basefont",   "bgsound", "blockquote",
+    "body",     "br",       "button",   "caption", "center",  "col",      "colgroup",   "dd",      "details",
+    "dir",      "div",      "dl",       "dt",      "embed",   "fieldset", "figcaption", "figure",  "footer",
+    "form",     "frame",    "frameset", "h1",      "h2",      "h3",       "h4",         "h5",      "h6",
+    "head",     "header",   "hgroup",   "hr",      "html",    "iframe",   "img",        "input",   "keygen",
+    "li",       "link",     "listing",  "main",    "marquee", "menu",     "meta",       "nav",     "noembed",
+    "noframes", "noscript", "object",   "ol",      "p",       "param",    "plaintext",  "pre",     "script",
+    "search",   "section",  "select",   "source",  "style",   "summary",  "table",      "tbody",   "td",
+    "template", "textarea", "tfoot",    "th",      "thead",   "title",    "tr",         "track",   "ul",
+    "wbr",      "xmp",      nullptr};
 
 bool sameName(const OpenElement& e, const char* name, size_t n) {
   if (e.nameLength != n) return false;
@@ -135,13 +136,8 @@ unsigned char htmlTextState(const char* name, size_t n) {
 }
 
 StartTagOutcome htmlStartTag(ForeignStack* stack, const char* name, size_t n, const StartTagFacts& facts) {
-  // Outside foreign content only names of these first letters change anything.
-  if (stack->depth == 0) {
-    const char c = name[0];
-    if (c != 'i' && c != 'm' && c != 'n' && c != 'p' && c != 's' && c != 't' && c != 'x') return {DataState, nullptr};
-  }
-  if (is(name, n, "image")) return {DataState, "img"};
-  if (is(name, n, "svg") || is(name, n, "math")) {
+  if (n == 5 && std::memcmp(name, "image", 5) == 0) return {DataState, "img"};
+  if ((n == 3 && std::memcmp(name, "svg", 3) == 0) || (n == 4 && std::memcmp(name, "math", 4) == 0)) {
     if (!facts.selfClosing) push(stack, name[0] == 's' ? SvgSpace : MathSpace, 0, name, n);
     return {DataState, nullptr};
   }
