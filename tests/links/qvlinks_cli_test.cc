@@ -268,6 +268,8 @@ TEST(QvlinksOptions, BrowserReading) {
       {"script and style text is no markup", "<style><a href=no></style><script>'<a href=no>'</script><a href=y>", B,
        "http://h/d/y\n"},
       {"noscript is markup", "<noscript><img src=n.png></noscript>", B, "http://h/d/n.png\n"},
+      {"labelled: the line of each tag's <", "<p>\n<a\nhref=x title='a\nb'>\n<img src=y>", {"-b", "-l", "-G", "http://h/d/", "PAGE"},
+       "PAGE\t2\ta\thref\thttp://h/d/x\nPAGE\t5\timg\tsrc\thttp://h/d/y\n"},
   };
   runLinkCases(cases, "browser");
 }
