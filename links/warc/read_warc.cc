@@ -16,6 +16,8 @@
 namespace {
 
 constexpr size_t kBlock = size_t{1} << 20;
+// Blocks of other records up to this size are held too, so that a lying length can be found out.
+constexpr uint64_t kHeldBlock = uint64_t{1} << 20;
 constexpr char kEndOfRecord[] = "\r\n\r\n";
 
 enum LoopState {
@@ -39,7 +41,8 @@ struct RecordLoop {
   bool ended;            // the source has nothing more
   uint64_t recordStart;  // the stream offset of the current record's header
   uint64_t skipLeft;     // bytes of a passed-over block still to come
-  bool page;             // the current record may carry a page: its block is held
+  bool page;             // the current record may carry a page
+  bool holdBlock;        // its block is held whole: a page's, or one small enough to search after damage
   RecordFields fields;
 };
 
@@ -78,6 +81,7 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
   }
   held.start += headerLength;
   loop->page = header.type == ResponseRecord || header.type == ResourceRecord;
+  loop->holdBlock = loop->page || header.contentLength <= kHeldBlock;
   loop->skipLeft = header.contentLength;
   loop->state = InBlock;
 }
@@ -89,37 +93,42 @@ void seekAfterDamage(RecordLoop* loop, bool atLineStart) {
   loop->atLineStart = atLineStart;
 }
 
-// A page's block whose end is not CR LF CR LF: its Content-Length lies. A header inside the
-// block ends it there (the length was too long); otherwise the block is taken as long as said.
-void lyingLength(RecordLoop* loop) {
-  HeldBytes& held = loop->held;
-  report(loop, loop->recordStart, "Content-Length does not end the record");
-  const char* const block = held.bytes + held.start;
-  const size_t claimed = static_cast<size_t>(loop->fields.contentLength);
-  const char* const next = findRecordHeader(block, held.bytes + held.end, false);
-  if (next && next < block + claimed + 4) {
-    size_t n = static_cast<size_t>(next - block);
-    if (n >= 4 && std::memcmp(next - 4, kEndOfRecord, 4) == 0) n -= 4;
-    pageLinks(loop, block, n);
-    held.start += static_cast<size_t>(next - block);
-    seekAfterDamage(loop, true);
-    return;
-  }
-  pageLinks(loop, block, claimed);
-  held.start += claimed;
-  seekAfterDamage(loop, false);
-}
-
 // The file ended inside the record, or a damaged gzip member broke it (reported already):
 // a page's links up to there, then the search for the next record.
 void cutRecord(RecordLoop* loop, bool reported) {
   HeldBytes& held = loop->held;
   if (!reported) report(loop, loop->recordStart, "record truncated: the file ends inside it");
-  if (loop->page && loop->state == InBlock) {
+  if (loop->page && loop->holdBlock && loop->state == InBlock) {
     pageLinks(loop, held.bytes + held.start, std::min<size_t>(heldLength(&held), loop->fields.contentLength));
   }
   held.start = held.end;
   seekAfterDamage(loop, true);
+}
+
+// A held block that does not end in CR LF CR LF, or that the file ends inside. A header
+// inside it ends it there: its Content-Length was too long. Otherwise, when its bytes are all
+// there, the length was too short; when they are not, the file was cut.
+void heldBlockDamage(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  const char* const block = held.bytes + held.start;
+  const uint64_t claimed = loop->fields.contentLength;
+  const size_t have = heldLength(&held);
+  const char* const next = findRecordHeader(block, held.bytes + held.end, false);
+  if (next && static_cast<uint64_t>(next - block) < claimed + 4) {
+    report(loop, loop->recordStart, "Content-Length does not end the record");
+    size_t n = static_cast<size_t>(next - block);
+    if (n >= 4 && std::memcmp(next - 4, kEndOfRecord, 4) == 0) n -= 4;
+    if (loop->page) pageLinks(loop, block, n);
+    held.start += static_cast<size_t>(next - block);
+    seekAfterDamage(loop, true);
+  } else if (have >= claimed + 4) {
+    report(loop, loop->recordStart, "Content-Length does not end the record");
+    if (loop->page) pageLinks(loop, block, static_cast<size_t>(claimed));
+    held.start += static_cast<size_t>(claimed);
+    seekAfterDamage(loop, false);
+  } else {
+    cutRecord(loop, false);
+  }
 }
 
 // Reads what held allows; false when more bytes are needed.
@@ -164,19 +173,15 @@ bool step(RecordLoop* loop) {
     return false;
   }
   const size_t have = heldLength(&held);
-  if (loop->state == InBlock && loop->page) {
+  if (loop->state == InBlock && loop->holdBlock) {
     const uint64_t length = loop->fields.contentLength;
-    if (have < length + 4) {
-      if (!loop->ended) return false;
-      cutRecord(loop, false);
-      return true;
-    }
+    if (have < length + 4 && !loop->ended) return false;
     const char* const block = held.bytes + held.start;
-    if (std::memcmp(block + length, kEndOfRecord, 4) != 0) {
-      lyingLength(loop);
+    if (have < length + 4 || std::memcmp(block + length, kEndOfRecord, 4) != 0) {
+      heldBlockDamage(loop);
       return true;
     }
-    pageLinks(loop, block, static_cast<size_t>(length));
+    if (loop->page) pageLinks(loop, block, static_cast<size_t>(length));
     held.start += static_cast<size_t>(length) + 4;
     loop->state = Seeking;
     loop->atLineStart = true;
