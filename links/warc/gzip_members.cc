@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr size_t kAhead = size_t{1} << 20;           // a member of this much or less is always tried whole
-constexpr size_t kWholeInLimit = size_t{8} << 20;    // past this a member is inflated piece by piece
-constexpr size_t kWholeOutLimit = size_t{16} << 20;  // and past this much output too
+constexpr size_t kAhead = size_t{1} << 20;          // a member of this much or less is always tried whole
+constexpr size_t kWholeInLimit = size_t{4} << 20;   // past this a member is inflated piece by piece
+constexpr size_t kWholeOutLimit = size_t{8} << 20;  // and past this much output too
 constexpr size_t kStreamOut = size_t{1} << 20;
 
 // Drops the bytes before `keep`, then reads until the window is full or the file ends.

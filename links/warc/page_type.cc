@@ -100,11 +100,26 @@ bool beginsAsHtml(const char* bytes, size_t n) {
   return false;
 }
 
+namespace {
+
+// A type that says nothing: the payload is sniffed.
+bool saysNothing(const MediaType& type) {
+  return !type.essence || mediaTypeIs(type, "unknown/unknown") || mediaTypeIs(type, "application/unknown") ||
+         mediaTypeIs(type, "*/*");
+}
+
+bool saysPage(const MediaType& type) {
+  return mediaTypeIs(type, "text/html") || mediaTypeIs(type, "application/xhtml+xml");
+}
+
+}  // namespace
+
 bool isPage(const char* contentType, size_t contentTypeLength, const char* payload, size_t payloadLength) {
   const MediaType type = contentType ? parseMediaType(contentType, contentTypeLength) : MediaType{};
-  if (!type.essence || mediaTypeIs(type, "unknown/unknown") || mediaTypeIs(type, "application/unknown") ||
-      mediaTypeIs(type, "*/*")) {
-    return beginsAsHtml(payload, payloadLength);
-  }
-  return mediaTypeIs(type, "text/html") || mediaTypeIs(type, "application/xhtml+xml");
+  return saysNothing(type) ? beginsAsHtml(payload, payloadLength) : saysPage(type);
+}
+
+bool mayBePage(const char* contentType, size_t contentTypeLength) {
+  const MediaType type = contentType ? parseMediaType(contentType, contentTypeLength) : MediaType{};
+  return saysNothing(type) || saysPage(type);
 }

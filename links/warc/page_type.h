@@ -24,5 +24,8 @@ bool mediaParameter(const MediaType& type, const char* lowerName, const char** v
 // nothing (unknown/unknown, application/unknown, */*), for bytes that begin as HTML does.
 bool isPage(const char* contentType, size_t contentTypeLength, const char* payload, size_t payloadLength);
 
+// True when a payload of this Content-Type (null: none) may be a page: isPage may say yes.
+bool mayBePage(const char* contentType, size_t contentTypeLength);
+
 // The HTML rows of the rules for identifying a resource of unknown type.
 bool beginsAsHtml(const char* bytes, size_t n);

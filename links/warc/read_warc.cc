@@ -43,6 +43,7 @@ struct RecordLoop {
   uint64_t skipLeft;     // bytes of a passed-over block still to come
   bool page;             // the current record may carry a page
   bool holdBlock;        // its block is held whole: a page's, or one small enough to search after damage
+  bool useKnown;         // a large page's block has shown what it is
   RecordFields fields;
 };
 
@@ -82,6 +83,8 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
   held.start += headerLength;
   loop->page = header.type == ResponseRecord || header.type == ResourceRecord;
   loop->holdBlock = loop->page || header.contentLength <= kHeldBlock;
+  // A small block is held and read whatever it holds; a large one first shows whether it may be a page.
+  loop->useKnown = header.contentLength <= kHeldBlock;
   loop->skipLeft = header.contentLength;
   loop->state = InBlock;
 }
@@ -107,13 +110,20 @@ void cutRecord(RecordLoop* loop, bool reported) {
 
 // A held block that does not end in CR LF CR LF, or that the file ends inside. A header
 // inside it ends it there: its Content-Length was too long. Otherwise, when its bytes are all
-// there, the length was too short; when they are not, the file was cut.
-void heldBlockDamage(RecordLoop* loop) {
+// there, the length was too short; when they are not, the file was cut. False while a header
+// that may end the block is not yet whole: the answer must not hang on how the bytes came.
+bool heldBlockDamage(RecordLoop* loop) {
   HeldBytes& held = loop->held;
   const char* const block = held.bytes + held.start;
+  const char* const end = held.bytes + held.end;
   const uint64_t claimed = loop->fields.contentLength;
   const size_t have = heldLength(&held);
-  const char* const next = findRecordHeader(block, held.bytes + held.end, false);
+  const char* next = findRecordHeader(block, end, false);
+  if (next && static_cast<uint64_t>(next - block) < claimed + 4) {
+    RecordHeader header;
+    size_t length = 0;
+    if (readRecordHeader(next, end, &header, &length) == HeaderIncomplete && !loop->ended) return false;
+  }
   if (next && static_cast<uint64_t>(next - block) < claimed + 4) {
     report(loop, loop->recordStart, "Content-Length does not end the record");
     size_t n = static_cast<size_t>(next - block);
@@ -129,6 +139,7 @@ void heldBlockDamage(RecordLoop* loop) {
   } else {
     cutRecord(loop, false);
   }
+  return true;
 }
 
 // Reads what held allows; false when more bytes are needed.
@@ -173,14 +184,20 @@ bool step(RecordLoop* loop) {
     return false;
   }
   const size_t have = heldLength(&held);
+  if (loop->state == InBlock && loop->page && !loop->useKnown) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(have, loop->fields.contentLength));
+    const BlockUse use =
+        blockUse(loop->fields, held.bytes + held.start, n, n == loop->fields.contentLength || loop->ended);
+    if (use == BlockUndecided) return false;
+    loop->useKnown = true;
+    if (use == BlockPassedOver) loop->page = loop->holdBlock = false;
+    return true;
+  }
   if (loop->state == InBlock && loop->holdBlock) {
     const uint64_t length = loop->fields.contentLength;
     if (have < length + 4 && !loop->ended) return false;
     const char* const block = held.bytes + held.start;
-    if (have < length + 4 || std::memcmp(block + length, kEndOfRecord, 4) != 0) {
-      heldBlockDamage(loop);
-      return true;
-    }
+    if (have < length + 4 || std::memcmp(block + length, kEndOfRecord, 4) != 0) return heldBlockDamage(loop);
     if (loop->page) pageLinks(loop, block, static_cast<size_t>(length));
     held.start += static_cast<size_t>(length) + 4;
     loop->state = Seeking;

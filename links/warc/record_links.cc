@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "chunked_body.h"
@@ -73,6 +74,23 @@ void reportResponse(ExtractContext* context, const RecordFields& fields, const c
 }
 
 }  // namespace
+
+BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole) {
+  if (fields.type == ResourceRecord) {
+    return mayBePage(fields.contentType, fields.contentTypeLength) ? BlockMayBePage : BlockPassedOver;
+  }
+  if (n < 5 && !whole) return BlockUndecided;
+  if (!holdsHttpResponse(fields, head, n)) return BlockPassedOver;
+  HttpResponse response;
+  // A header this long is read with the rest.
+  constexpr size_t kLongestHead = size_t{64} << 10;
+  // Only the first bytes are read, however many have come: the answer must not hang on how they came.
+  if (!readHttpResponse(head, std::min(n, kLongestHead), &response)) {
+    return whole || n >= kLongestHead ? BlockMayBePage : BlockUndecided;
+  }
+  if (response.status >= 300 && response.status < 400 && response.location.value) return BlockMayBePage;
+  return mayBePage(response.contentType.value, response.contentType.length) ? BlockMayBePage : BlockPassedOver;
+}
 
 void releasePayloadBuffers(PayloadBuffers* buffers) {
   releaseLinkText(&buffers->joined);

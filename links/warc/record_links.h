@@ -29,6 +29,16 @@ struct PayloadBuffers {
 
 void releasePayloadBuffers(PayloadBuffers* buffers);
 
+enum BlockUse {
+  BlockMayBePage,   // held whole and read
+  BlockPassedOver,  // neither a page nor a redirect, whatever follows
+  BlockUndecided,   // its first bytes do not tell yet
+};
+
+// What a large block is, from its first n bytes (all of it when `whole`): so that an image or
+// a video is passed over as it comes rather than held.
+BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole);
+
 // Reports the links of the record whose block is [block, block + n), at `offset` for damage.
 // context->pool is the record's own.
 void reportRecordLinks(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
