@@ -197,7 +197,7 @@ TEST_F(SiteCrawl, ParallelOverAFolderOfArchives) {
   ASSERT_FALSE(one.out.empty());
   const std::string path = "PATH=" + shellQuote(kQvlinks.substr(0, kQvlinks.rfind('/'))) + ":$PATH; ";
   const ProgramRun local = shell("cd " + shellQuote(crawls) + " && " + path +
-                                 "find . -name '*.warc*' -print0 | parallel -0 --will-cite qvlinks -W -l | sort");
+                                 "find . -name '*.warc*' -print0 | parallel -0 --will-cite qvlinks -W -l {} | sort");
   EXPECT_EQ(local.out, one.out) << local.err;
   const ProgramRun hosts = shell("cd " + shellQuote(crawls) + " && " + path +
                                  "find . -name '*.warc*' -print0 | parallel -0 --will-cite --sshlogin 2/: "
