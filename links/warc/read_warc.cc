@@ -8,6 +8,7 @@
 
 #include "gzip_members.h"
 #include "held_bytes.h"
+#include "link_output.h"
 #include "markup/out_of_memory.h"
 #include "record_header.h"
 #include "record_links.h"
@@ -282,7 +283,8 @@ apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage
     loop.members.inEnd = 2;
     loop.held.start = loop.held.end = 0;
   }
-  while (status == APR_SUCCESS) {
+  // Once a write has failed nothing more is written: the rest of the archive would be read for nothing.
+  while (status == APR_SUCCESS && !linkOutputFailed()) {
     while (step(&loop)) {
     }
     if (loop.ended) break;
