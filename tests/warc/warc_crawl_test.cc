@@ -3,6 +3,7 @@
 // run over the mirror gives, each page against its own address; and GNU parallel runs it
 // over a folder of archives, on this host as on many.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,11 +50,17 @@ using PageRecords = std::map<std::string, std::vector<std::string>>;
 class SiteCrawl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    for (const char* tool : {"wget", "parallel"}) {
+      ASSERT_EQ(shell(std::string("command -v ") + tool).exitCode, 0)
+          << tool << " is not installed; `sh scripts/install-deps test` installs it";
+    }
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     server_ = fork();
     ASSERT_GE(server_, 0);
     if (server_ == 0) {
+      // The server ends with this process, however it ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
