@@ -5,10 +5,16 @@
 
 #include "scan_file.h"
 
-ArchiveSource descriptorSource(int fd) { return ArchiveSource{fd, nullptr, 0, 0, 0, 0, false}; }
+ArchiveSource descriptorSource(int fd) { return ArchiveSource{fd, nullptr, 0, 0, 0, 0, false, 0}; }
 
 ArchiveSource memorySource(const char* bytes, size_t n, size_t pieceLimit) {
-  return ArchiveSource{-1, bytes, n, 0, pieceLimit, 0, false};
+  return ArchiveSource{-1, bytes, n, 0, pieceLimit, 0, false, n};
+}
+
+size_t roomFor(const ArchiveSource* source, size_t want) {
+  if (!source->size) return want;
+  const uint64_t left = source->size > source->offset ? source->size - source->offset : 0;
+  return left + 1 < want ? static_cast<size_t>(left + 1) : want;
 }
 
 apr_status_t readArchive(ArchiveSource* source, char* to, size_t n, size_t* got) {

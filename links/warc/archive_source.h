@@ -15,7 +15,12 @@ struct ArchiveSource {
   size_t pieceLimit;  // when not 0, no read returns more than this
   uint64_t offset;    // bytes read so far: the file offset of the next byte
   bool atEnd;
+  uint64_t size;  // the bytes there are to read, when known (memory); 0 when not
 };
+
+// At most `want`, and no more than the bytes left and one, when they are known: a small
+// archive needs no large blocks.
+size_t roomFor(const ArchiveSource* source, size_t want);
 
 ArchiveSource descriptorSource(int fd);
 ArchiveSource memorySource(const char* bytes, size_t n, size_t pieceLimit);

@@ -14,6 +14,7 @@ constexpr size_t kAhead = size_t{1} << 20;          // a member of this much or 
 constexpr size_t kWholeInLimit = size_t{4} << 20;   // past this a member is inflated piece by piece
 constexpr size_t kWholeOutLimit = size_t{8} << 20;  // and past this much output too
 constexpr size_t kStreamOut = size_t{1} << 20;
+constexpr size_t kFirstRoom = size_t{64} << 10;  // the least output room a member is tried in
 
 // Drops the bytes before `keep`, then reads until the window is full or the file ends.
 apr_status_t readIn(GzipMembers* gzip, size_t keep, size_t capacity) {
@@ -23,6 +24,8 @@ apr_status_t readIn(GzipMembers* gzip, size_t keep, size_t capacity) {
     gzip->inStart -= keep;
     gzip->inOrigin += keep;
   }
+  // The bytes kept, and room for the rest of a file of known size.
+  capacity = std::max(gzip->inEnd + 1, std::min(capacity, gzip->inEnd + roomFor(gzip->source, capacity)));
   if (capacity > gzip->inCapacity) {
     char* grown = static_cast<char*>(std::realloc(gzip->in, capacity));
     if (!grown) exitOutOfMemory();
@@ -56,7 +59,7 @@ bool magicAt(const char* p) {
 // The member in the window from inStart, whole, into held: false when it must be inflated in pieces.
 bool decompressWhole(GzipMembers* gzip, HeldBytes* held, apr_status_t* readStatus) {
   // Pages of the room that the output does not reach are never touched: only the largest record costs memory.
-  size_t room = std::min(kWholeOutLimit, std::max<size_t>(kAhead, 4 * (gzip->inEnd - gzip->inStart)));
+  size_t room = std::min(kWholeOutLimit, std::max<size_t>(kFirstRoom, 4 * (gzip->inEnd - gzip->inStart)));
   for (;;) {
     reserveHeld(held, room);
     size_t used = 0;

@@ -21,7 +21,7 @@ char* reserveHeld(HeldBytes* held, size_t room) {
   }
   if (held->capacity - kept >= room) return held->bytes + held->end;
   if (room > SIZE_MAX / 4 || kept > SIZE_MAX / 4) exitOutOfMemory();
-  size_t capacity = held->capacity ? held->capacity : size_t{1} << 20;
+  size_t capacity = held->capacity ? held->capacity : size_t{64} << 10;
   while (capacity - kept < room) capacity *= 2;
   char* grown = static_cast<char*>(std::realloc(held->bytes, capacity));
   if (!grown) exitOutOfMemory();

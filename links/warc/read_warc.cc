@@ -243,7 +243,7 @@ bool step(RecordLoop* loop) {
 // More bytes into held. GzipBroken when a damaged member broke the stream.
 GzipFill fill(RecordLoop* loop, apr_status_t* status) {
   if (loop->gzip) return fillFromGzip(&loop->members, &loop->held, loop->damage, status);
-  char* to = reserveHeld(&loop->held, kBlock);
+  char* to = reserveHeld(&loop->held, roomFor(loop->source, kBlock));
   size_t got = 0;
   *status = readArchive(loop->source, to, loop->held.capacity - loop->held.end, &got);
   if (*status != APR_SUCCESS || got == 0) return GzipEnded;
@@ -265,7 +265,7 @@ apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage
   // The first bytes tell a gzip file from a plain one; they stay held for a plain one.
   apr_status_t status = APR_SUCCESS;
   while (heldLength(&loop.held) < 2 && !source->atEnd && status == APR_SUCCESS) {
-    char* to = reserveHeld(&loop.held, kBlock);
+    char* to = reserveHeld(&loop.held, 2);
     size_t got = 0;
     status = readArchive(source, to, 2 - heldLength(&loop.held), &got);
     loop.held.end += got;
