@@ -280,6 +280,19 @@ TEST(ArchiveRecords, LayoutsRecordKindsAndTheHttpLayer) {
        "",
        0},
       {"an empty file", "", {}, "", "", 0},
+      {"-G and -P are not used: each page has its URI",
+       page(kUri, kPage),
+       {"-G", "http://ignored/"},
+       kPageLinks,
+       "",
+       0},
+      {"-W among other letters",
+       page(kUri, kPage),
+       {"-l0"},
+       kUri + "\t3\ta\thref\thttps://site.example/dir/a.html" + '\0' + kUri +
+           "\t4\timg\tsrc\thttps://site.example/i.png" + '\0',
+       "",
+       0},
       {"-s and -a reach the pages",
        page(kUri, "<script><a href=\"s.html\"></script><img srcset=\"x.png 2x\">"),
        {"-s", "-a"},
@@ -464,6 +477,9 @@ TEST(ArchiveRecords, ExitCodeIsTheFirstFailures) {
       {{missing, damaged}, noFile + damage, 2},
       {{damaged, missing}, damage + noFile, 74},
       {{good, good}, "", 0},
+      // One file named: the bare message of a failed read, as without -W.
+      {{scratchDir()}, "\nCould not read", 21},
+      {{damaged, scratchDir()}, damage + "qvlinks: " + scratchDir() + ": Is a directory\n", 74},
   };
   for (const Row& r : rows) {
     std::vector<std::string> argv{kQvlinks, "-W"};
