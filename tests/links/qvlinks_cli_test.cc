@@ -27,6 +27,7 @@ const std::string kUsage =
     "\n    -s      Do not search script, style, textarea, title and xmp text for tags"
     "\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)"
     "\n    -P      Base of each file: this prefix and the file's name, e.g. https://"
+    "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
     "\n";
 const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
 
