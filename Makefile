@@ -17,7 +17,8 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The suite also lints the man pages, checks a package and compares -b with parse5: those tools too.
+# The suite also lints the man pages, checks a package, compares -b with parse5 and crawls a local
+# site: those tools too.
 test-deps:
 	@sh scripts/install-deps build docs package test
 

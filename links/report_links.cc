@@ -72,7 +72,7 @@ void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attr
   if (context->options & LabelRecords) {
     putField(context->fileName, std::strlen(context->fileName), escapes);
     putByte('\t');
-    putNumber(lineAt(&context->lines, tag->tagStart));
+    putNumber(tag->tagStart ? lineAt(&context->lines, tag->tagStart) : 0);
     putByte('\t');
     putField(tag->name, std::strlen(tag->name), escapes);
     putByte('\t');
@@ -173,6 +173,12 @@ void startDocumentBase(ExtractContext* context, const char* base) {
       clearUriBase(&context->uriBase);
     }
   }
+}
+
+void reportHeaderLink(ExtractContext* context, const char* tagName, const char* attribute, const char* value,
+                      size_t n) {
+  const MarkupTag tag{tagName, 0, 0, nullptr, nullptr, nullptr};
+  printRecord(context, &tag, attribute, value, n);
 }
 
 void finishReport(ExtractContext* context) {

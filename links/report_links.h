@@ -28,10 +28,15 @@ struct ExtractContext {
   UriBase uriBase;         // baseUrl parsed, when links are resolved
   LinkText cleaned;        // a value under the whitespace rule
   LinkText resolved;       // a link resolved
+  const char* transportCharset;  // under -W: the charset its Content-Type gives the page, or null
 };
 
 // Sets the base a document starts with (null for none), in the context's pool.
 void startDocumentBase(ExtractContext* context, const char* base);
+
+// A link that stands in no page's text, such as a redirect's Location: one record, on line 0.
+void reportHeaderLink(ExtractContext* context, const char* tagName, const char* attribute, const char* value,
+                      size_t n);
 
 // Frees what the reports of a run held on the heap.
 void finishReport(ExtractContext* context);

@@ -29,9 +29,9 @@ struct Window {
   size_t length;
 };
 
-// Up to n bytes into `to`, 0 only at the end. A descriptor left non-blocking by whoever
-// passed it on has nothing yet rather than failing: wait for it.
-apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
+}  // namespace
+
+apr_status_t readAvailable(int fd, char* to, size_t n, size_t* got) {
   for (;;) {
     const ssize_t r = read(fd, to, n);
     if (r >= 0) {
@@ -46,6 +46,8 @@ apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
     }
   }
 }
+
+namespace {
 
 // The scan a document is read with: the default scanner, or under -b the browser's tokenizer.
 struct DocumentScan {
@@ -126,14 +128,15 @@ apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
     const size_t want = std::max(kBlock, window.length);
     for (size_t added = 0; added < want && !atEnd;) {
       size_t n = 0;
-      status = readSome(fd, raw + rawLength, kBlock - rawLength, &n);
+      status = readAvailable(fd, raw + rawLength, kBlock - rawLength, &n);
       if (status != APR_SUCCESS) break;
       atEnd = n == 0;
       rawLength += n;
       if (!opened) {
         // The prescan needs the first bytes together; a pipe may hand them over a few at a time.
         if (rawLength < kPrescanBytes && !atEnd) continue;
-        const SniffedEncoding sniffed = sniffEncoding(raw, rawLength, nullptr, 0);
+        const char* const charset = context->transportCharset;
+        const SniffedEncoding sniffed = sniffEncoding(raw, rawLength, charset, charset ? std::strlen(charset) : 0);
         status = openTextDecoder(&decoder, sniffed.encoding);
         if (status != APR_SUCCESS) break;
         opened = true;
@@ -203,7 +206,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     }
     for (size_t got = 0; got < want;) {
       size_t n = 0;
-      status = readSome(fd, window.bytes + window.length, want - got, &n);
+      status = readAvailable(fd, window.bytes + window.length, want - got, &n);
       if (status != APR_SUCCESS) break;
       if (n == 0) {
         atEnd = true;
@@ -225,4 +228,19 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   if (begun) endScan(&scan);
   std::free(window.bytes);
   return status;
+}
+
+void scanDocumentBuffer(ExtractContext* context, const char* bytes, size_t n) {
+  if (context->scanOptions & ReadAsBrowser) {
+    // The encoding from the byte order mark, the charset the transport gave, or the page's first bytes.
+    const char* const charset = context->transportCharset;
+    const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
+    DecodedText text{bytes, n};
+    if (decodeWholeBuffer(sniffed.encoding, bytes, n, context->pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+    if (context->options & LabelRecords) startLineCount(&context->lines, text.bytes);
+    scanBrowserDocument(context, text.bytes, text.length, 0);
+    return;
+  }
+  if (context->options & LabelRecords) startLineCount(&context->lines, bytes);
+  scanMarkupWithOptions(context, bytes, n, context->scanOptions);
 }

@@ -28,6 +28,7 @@ const std::string kUsage =
     "\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)"
     "\n    -P      Base of each file: this prefix and the file's name, e.g. https://"
     "\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)"
+    "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
     "\n";
 const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
 
