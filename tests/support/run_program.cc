@@ -170,6 +170,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.maxRssKilobytes = usage.ru_maxrss;
+  run.cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                        usage.ru_stime.tv_usec;
   if (stdoutFile && input.stdoutPath.empty()) {
     run.out = readFile(outPath);
     unlink(outPath.c_str());

@@ -44,6 +44,8 @@ struct ProgramRun {
   // The child's peak counts the pages it shared with this process when it was forked, so
   // a test that measures keeps nothing large in memory while it starts one.
   long maxRssKilobytes = 0;
+  // The processor time it took, user and system: for checks of shape, as a ratio to another run's.
+  long cpuMicroseconds = 0;
 };
 
 ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& input = {});
