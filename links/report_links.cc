@@ -22,7 +22,7 @@ void printLink(const char* base, const char* value) {
     if (value[0] != '/') putByte('/');
   }
   putText(value);
-  putByte('\n');
+  endRecord('\n');
 }
 
 // Relative bases join onto one block of the context's, grown and cut in place: a page of
