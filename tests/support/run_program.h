@@ -28,6 +28,8 @@ struct ProgramInput {
   std::string fifoData;
   // When not 0, the program's address space is limited to this many bytes (RLIMIT_AS).
   size_t addressSpaceLimit = 0;
+  // NAME=VALUE entries put into the program's environment, over the test's own.
+  std::vector<std::string> environment;
 };
 
 inline constexpr size_t kOutHead = 1 << 16;
