@@ -251,6 +251,30 @@ TEST_F(FanOut, ManyRunsAppendingToOneFile) {
   }
 }
 
+// Records longer than the output buffer: to a file each still goes out in one write, so runs
+// appending to one file keep even those whole.
+TEST_F(FanOut, LongRecordsAppendedWhole) {
+  const std::string dir = top + "/long";
+  ASSERT_EQ(runScript("mkdir -p " + shellWord(dir)).exitCode, 0);
+  for (int p = 0; p < 16; ++p) {
+    std::string page;
+    for (int k = 0; k < 12; ++k)
+      page += "<a href='" + std::to_string(p) + "-" + std::to_string(k) + "-" +
+              std::string(70000 + 9000 * k, static_cast<char>('a' + k)) + "'>\n";
+    std::ofstream(dir + "/p" + std::to_string(p) + ".html") << page;
+  }
+  const std::string shared = top + "/long.tsv";
+  unlink(shared.c_str());
+  const ProgramRun run = runScript(recipeEnvironment() + "cd " + shellWord(dir) +
+                                   " && find . -name '*.html' -print0 | xargs -0 -n 1 -P 16 sh -c "
+                                   "'exec qvlinks -l \"$@\" >> ../long.tsv' sh");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> appended = sortedRecords(readWhole(shared));
+  expectWholeRecords(appended);
+  EXPECT_TRUE(appended == oneRun(dir, "find . -name '*.html'", "-l")) << appended.size() << " records";
+}
+
 // Each write seen on its own, through a socket that keeps messages apart: at most PIPE_BUF
 // bytes, ending at a record's end; only a record longer than that comes in pieces.
 TEST(SharedOutput, EachWriteToAPipeEndsAtARecordsEnd) {
