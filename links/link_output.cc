@@ -16,40 +16,48 @@
 namespace {
 
 constexpr size_t kOutputBuffer = 64 * 1024;
+// Writes of at least PIPE_BUF / 2 bytes each, but for the last, fill a buffer: a spare
+// place or two, and a full list is written out early anyway.
+constexpr size_t kMostCuts = 2 * kOutputBuffer / 512 + 2;
 
 // Every write ends at a record's end, so that processes sharing one pipe or one file
-// never cut into each other's records. A terminal sees each record as it ends; a pipe
-// gets writes of at most PIPE_BUF bytes, which POSIX makes atomic; anything else gets
-// whole buffers, cut at their last record's end.
+// never cut into each other's records. A terminal sees each record as it ends. A pipe or
+// socket gets writes of at most PIPE_BUF bytes, which POSIX makes atomic: the buffer is
+// cut into them as records end, and the writes go out together once it is full, so that
+// the reader is woken about as seldom as by one large write. Anything else gets whole
+// buffers, cut at their last record's end.
 struct LinkOutput {
   int fd;
   bool terminal;
+  bool pipe;
   bool failed;
-  size_t holdLimit;   // the most bytes of whole records held before they are written
-  size_t pieceLimit;  // the most bytes a write holds
+  size_t atomicBytes;  // on a pipe, PIPE_BUF: the most bytes a write holds
+  size_t recordCheck;  // a record ending past this must be looked at: 0 on a terminal
   size_t used;
-  size_t recordEnd;   // held bytes up to the last record's end
+  size_t recordEnd;    // held bytes up to the last record's end
+  size_t cutCount;     // on a pipe: the ends of the writes gathered, each at a record's end
+  size_t cuts[kMostCuts];
   size_t capacity;
-  char* bytes;        // fixed, or the heap once one record outgrew it
+  char* bytes;         // fixed, or the heap once one record outgrew it
   char fixed[kOutputBuffer];
 };
 
-LinkOutput out{1, false, false, SIZE_MAX, SIZE_MAX, 0, 0, kOutputBuffer, out.fixed, {}};
+LinkOutput out{1, false, false, false, SIZE_MAX, SIZE_MAX, 0, 0, 0, {}, kOutputBuffer, out.fixed, {}};
 
 size_t pipeAtomicBytes(int fd) {
   const long n = fpathconf(fd, _PC_PIPE_BUF);
   return n > 0 ? static_cast<size_t>(n) : PIPE_BUF;
 }
 
-// Writes the first n bytes held, at most pieceLimit a write, and moves the rest to the front.
-// A non-blocking descriptor (a parent may have set O_NONBLOCK) is waited on, not given up.
-void writeHeld(size_t n) {
-  size_t done = 0;
-  while (!out.failed && done < n) {
-    const size_t piece = n - done < out.pieceLimit ? n - done : out.pieceLimit;
-    const ssize_t written = write(out.fd, out.bytes + done, piece);
+// Writes held bytes [from, to), on a pipe at most PIPE_BUF a write (more only for one
+// record longer than that, which goes in pieces). A non-blocking descriptor (a parent may
+// have set O_NONBLOCK) is waited on, not given up.
+void writeRange(size_t from, size_t to) {
+  while (!out.failed && from < to) {
+    const size_t piece = out.pipe && to - from > out.atomicBytes ? out.atomicBytes : to - from;
+    const ssize_t written = write(out.fd, out.bytes + from, piece);
     if (written > 0) {
-      done += static_cast<size_t>(written);
+      from += static_cast<size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -60,26 +68,54 @@ void writeHeld(size_t n) {
       out.failed = true;
     }
   }
+}
+
+// The first n bytes are out: what is left, one record's start, moves to the front.
+void dropWritten(size_t n) {
+  out.cutCount = 0;
   if (out.failed) {
     out.used = 0;
     out.recordEnd = 0;
-    return;
+  } else {
+    std::memmove(out.bytes, out.bytes + n, out.used - n);
+    out.used -= n;
+    out.recordEnd = out.recordEnd > n ? out.recordEnd - n : 0;
   }
-  // What is left is one record's start: short, but for a record longer than a buffer.
-  std::memmove(out.bytes, out.bytes + n, out.used - n);
-  out.used -= n;
-  out.recordEnd = out.recordEnd > n ? out.recordEnd - n : 0;
+  if (out.pipe) out.recordCheck = out.atomicBytes;
 }
 
+// On a pipe: the writes gathered, one after another.
+void writeCuts() {
+  size_t from = 0;
+  for (size_t i = 0; i < out.cutCount; ++i) {
+    writeRange(from, out.cuts[i]);
+    from = out.cuts[i];
+  }
+  dropWritten(from);
+}
+
+size_t lastCut() { return out.cutCount ? out.cuts[out.cutCount - 1] : 0; }
+
+void addCut(size_t at) {
+  out.cuts[out.cutCount++] = at;
+  out.recordCheck = at + out.atomicBytes;
+  if (out.cutCount == kMostCuts) writeCuts();
+}
+
+// Everything held, the start of a record too (the usage text, or before exit 12).
 void writeAllHeld() {
-  if (out.recordEnd > 0) writeHeld(out.recordEnd);
-  writeHeld(out.used);
+  if (out.pipe && out.recordEnd > lastCut()) addCut(out.recordEnd);
+  if (out.pipe) writeCuts();
+  const size_t whole = out.recordEnd;
+  writeRange(0, whole);
+  writeRange(whole, out.used);
+  dropWritten(out.used);
 }
 
 // A record as long as the buffer: held whole where writes may be large; written in pieces
 // on a terminal or a pipe, or when no larger buffer can be had.
 bool growForRecord() {
-  if (out.holdLimit != SIZE_MAX || out.capacity > SIZE_MAX / 4) return false;
+  if (out.terminal || out.pipe || out.capacity > SIZE_MAX / 4) return false;
   const size_t capacity = 2 * out.capacity;
   char* const grown = static_cast<char*>(out.bytes == out.fixed ? std::malloc(capacity)
                                                                  : std::realloc(out.bytes, capacity));
@@ -92,18 +128,27 @@ bool growForRecord() {
 
 // The buffer is full: the whole records go, or the one record being written gets room.
 __attribute__((noinline)) void makeRoom() {
-  if (out.recordEnd > 0) {
-    writeHeld(out.recordEnd);
-    if (out.holdLimit == SIZE_MAX) return;
+  if (out.pipe) {
+    if (out.recordEnd > lastCut()) addCut(out.recordEnd);
+    writeCuts();
+    if (out.used < out.capacity) return;
+  } else if (!out.terminal && out.recordEnd > 0) {
+    writeRange(0, out.recordEnd);
+    dropWritten(out.recordEnd);
+    return;
   }
   if (!growForRecord()) writeAllHeld();
 }
 
-// Whole records past the hold limit: those before this one go in one write, and this one
-// too if it alone is past the limit.
-__attribute__((noinline)) void writeRecords() {
-  if (out.recordEnd > 0) writeHeld(out.recordEnd);
-  if (out.used > out.holdLimit) writeHeld(out.used);
+// A record ended past recordCheck: on a terminal it goes at once; on a pipe the write
+// gathered so far ends before it, and a record longer than PIPE_BUF is a write of its own.
+__attribute__((noinline)) void passRecordCheck() {
+  if (out.terminal) {
+    writeAllHeld();
+    return;
+  }
+  if (out.recordEnd > lastCut()) addCut(out.recordEnd);
+  if (out.used - lastCut() > out.atomicBytes) addCut(out.used);
 }
 
 // Which bytes putField must rewrite, by FieldEscapes bit.
@@ -140,12 +185,13 @@ void startLinkOutput(int fd) {
   out.fd = fd;
   out.terminal = isatty(fd) != 0;
   struct stat info;
-  const bool isPipe = !out.terminal && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-  out.holdLimit = out.terminal ? 0 : isPipe ? pipeAtomicBytes(fd) : SIZE_MAX;
-  out.pieceLimit = isPipe ? out.holdLimit : SIZE_MAX;
+  out.pipe = !out.terminal && fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+  out.atomicBytes = out.pipe ? pipeAtomicBytes(fd) : SIZE_MAX;
+  out.recordCheck = out.terminal ? 0 : out.atomicBytes;
   out.failed = false;
   out.used = 0;
   out.recordEnd = 0;
+  out.cutCount = 0;
 }
 
 bool linkOutputIsTerminal() { return out.terminal; }
@@ -198,7 +244,7 @@ void putField(const char* bytes, size_t n, unsigned escapes) {
 
 void endRecord(char terminator) {
   putByte(terminator);
-  if (out.used > out.holdLimit) writeRecords();
+  if (out.used > out.recordCheck) passRecordCheck();
   out.recordEnd = out.used;
 }
 
