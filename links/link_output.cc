@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr size_t kOutputBuffer = 64 * 1024;
+// Four times a pipe's usual 64 KiB: a burst of PIPE_BUF writes then fills the pipe and the
+// writer waits for the reader once, rather than waking it for every write.
+constexpr size_t kOutputBuffer = 256 * 1024;
 // Writes of at least PIPE_BUF / 2 bytes each, but for the last, fill a buffer: a spare
 // place or two, and a full list is written out early anyway.
 constexpr size_t kMostCuts = 2 * kOutputBuffer / 512 + 2;
