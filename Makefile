@@ -17,7 +17,7 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The suite also lints the man pages, checks a package and crawls a local site: those tools too.
+# The suite also lints the man pages, checks a package, crawls a local site and runs the fan-out recipes: those tools too.
 test-deps:
 	@sh scripts/install-deps build docs package test
 
@@ -38,7 +38,7 @@ fuzz:
 
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	@sh scripts/install-deps build fuzz docs package
+	@sh scripts/install-deps build fuzz docs package test
 	@sh scripts/sanitize-test
 
 # The programs to $(PREFIX)/bin, their pages to $(PREFIX)/share/man/man1;
