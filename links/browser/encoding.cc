@@ -18,7 +18,7 @@ const char* const kIconvNames[kEncodingCount] = {
     "CP1250",       "CP1251",      "CP1252",      "CP1253",      "CP1254",     "CP1255",
     "CP1256",       "CP1257",      "CP1258",      "MAC-CYRILLIC",
     "GB18030",      // GBK
-    "GB18030",      "BIG5-HKSCS",  "EUC-JP",      "ISO-2022-JP", "CP932",      "CP949",
+    "GB18030",      "BIG5-HKSCS",  "EUC-JP",        "ISO-2022-JP", "CP932",      "CP949",
     nullptr,        // replacement
     nullptr,        // UTF-16BE
     nullptr,        // UTF-16LE

@@ -281,6 +281,9 @@ bool isDoubleByteLead(Encoding e, unsigned char b) {
 }
 
 size_t errorLength(Encoding e, const unsigned char* p, size_t n) {
+  // EUC-JP's 0x8F and a lead begin a three-byte character.
+  if (e == Encoding::EucJp && n >= 2 && p[0] == 0x8F && p[1] >= 0xA1 && p[1] <= 0xFE)
+    return n >= 3 && p[2] >= 0x80 ? 3 : 2;
   if (n >= 2 && isDoubleByteLead(e, p[0]) && p[1] >= 0x80) return 2;
   return n == 0 ? 0 : 1;
 }
@@ -292,6 +295,24 @@ unsigned long loneByteCodePoint(Encoding e, unsigned char b) {
   if (e == Encoding::ShiftJis) return 0x80;
   if (e == Encoding::Gbk || e == Encoding::Gb18030) return 0x20AC;
   return 0;
+}
+
+// A byte glibc reads as a C1 control where the standard has an error, and that can be no
+// part of a valid character: Big5's 0x80; EUC-JP's 0x80-0xA0 but its two leads 0x8E and
+// 0x8F, and 0xFF.
+inline bool isLoneError(Encoding e, unsigned char b) {
+  if (e == Encoding::Big5) return b == 0x80;
+  if (e == Encoding::EucJp) return (b >= 0x80 && b <= 0xA0 && b != 0x8E && b != 0x8F) || b == 0xFF;
+  return false;
+}
+
+const unsigned char* findLoneError(Encoding e, const unsigned char* p, size_t n) {
+  if (e != Encoding::Big5 && e != Encoding::EucJp) return nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    i += asciiRunLength(p + i, n - i);
+    if (i < n && isLoneError(e, p[i])) return p + i;
+  }
+  return nullptr;
 }
 
 // Runs iconv over [*in, *in + *left) into *out; returns 0 when all was converted, else the
@@ -328,10 +349,17 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   while (d->heldLength > 0) {
     unsigned char joined[24];
     size_t have = d->heldLength;
-    // Big5's characters are two bytes, so its held lead needs one more: iconv must not
-    // see a lone 0x80 here (see below).
-    size_t want = d->encoding == Encoding::Big5 ? 1 : 16;
-    size_t take = n - i < want ? n - i : want;
+    size_t take = n - i < 16 ? n - i : 16;
+    // iconv must not see a lone error byte (see below): the held start ends before it.
+    const unsigned char* lone = findLoneError(d->encoding, in + i, take);
+    if (lone != nullptr) take = static_cast<size_t>(lone - (in + i));
+    if (take == 0 && lone != nullptr) {
+      // The held start and the byte make one invalid character.
+      o = putReplacement(o);
+      i += 1;
+      d->heldLength = 0;
+      break;
+    }
     memcpy(joined, d->held, have);
     memcpy(joined + have, in + i, take);
     const unsigned char* p = joined;
@@ -345,6 +373,16 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       break;
     }
     if (err == E2BIG) break;
+    if (lone != nullptr && (err == EINVAL || err == 0 || used + errorLength(d->encoding, p, left) >= have + take)) {
+      // A start the lone byte cuts is one invalid character with it.
+      o = putReplacement(o);
+      i += take + 1;
+      d->heldLength = 0;
+      break;
+    }
+    if (err == EILSEQ && !last && take == n - i && d->encoding == Encoding::EucJp && left == 2 && p[0] == 0x8F &&
+        p[1] >= 0xA1 && p[1] <= 0xFE)
+      err = EINVAL;  // a three-byte start, as in the loop below
     if (err == EINVAL || err == 0) {
       // Cut short again: the block itself was too short to complete it.
       if (last) {
@@ -381,14 +419,10 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   const unsigned char* p = in + i;
   size_t left = n - i;
   while (left > 0) {
-    // glibc's BIG5-HKSCS reads a lone 0x80 as U+0080, the standard as an error: iconv is
-    // handed the bytes up to it, and the byte is replaced here.
-    const unsigned char* lone = nullptr;
-    size_t segment = left;
-    if (d->encoding == Encoding::Big5) {
-      lone = static_cast<const unsigned char*>(memchr(p, 0x80, left));
-      if (lone != nullptr) segment = static_cast<size_t>(lone - p);
-    }
+    // A lone error byte that glibc would read as a C1 control: iconv is handed the bytes
+    // up to it, and the byte is replaced here.
+    const unsigned char* lone = findLoneError(d->encoding, p, left);
+    size_t segment = lone != nullptr ? static_cast<size_t>(lone - p) : left;
     size_t segmentLeft = segment;
     const unsigned char* from = p;
     int err = segment > 0 ? runIconv(cd, &p, &segmentLeft, &o, outEnd) : 0;
@@ -403,12 +437,15 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       continue;
     }
     if (err == 0) break;
+    // glibc's EUC-JP rejects a three-byte start the block's end cut; its third byte decides.
+    if (err == EILSEQ && !last && lone == nullptr && d->encoding == Encoding::EucJp && left == 2 && p[0] == 0x8F &&
+        p[1] >= 0xA1 && p[1] <= 0xFE)
+      err = EINVAL;
     if (err == EINVAL) {  // a character the block's end cut
       if (last || left > sizeof d->held) {
+        // At the end of the stream a started character is one error, however long.
         o = putReplacement(o);
-        ++p;
-        --left;
-        continue;
+        break;
       }
       memcpy(d->held, p, left);
       d->heldLength = static_cast<unsigned char>(left);
@@ -426,6 +463,8 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
     }
     o = putReplacement(o);
     size_t skip = errorLength(d->encoding, p, left);
+    // An invalid start the lone byte cuts is one error with it.
+    if (lone != nullptr && p + skip >= lone) skip = static_cast<size_t>(lone - p) + 1;
     p += skip;
     left -= skip;
   }

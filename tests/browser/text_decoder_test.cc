@@ -275,12 +275,24 @@ TEST(TextDecoder, LoneBytesAsTheStandardReadsThem) {
       {Encoding::Big5, "a\x80" "b", "a\xEF\xBF\xBD" "b"},      // an error, which glibc reads as U+0080
       {Encoding::Big5, "a\xA4\x80" "b", "a\xEF\xBF\xBD" "b"}, // a lead and 0x80: one error
       {Encoding::Big5, "\xA4\x40\x80\x80\xA4\x40", "\xE4\xB8\x80\xEF\xBF\xBD\xEF\xBF\xBD\xE4\xB8\x80"},
+      {Encoding::EucJp, "a\x80\x9F\xA0\xFF" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+      {Encoding::EucJp, "\xA4\xA2\xA4\x90" "b", "\xE3\x81\x82\xEF\xBF\xBD" "b"},  // a lead and 0x90: one error
+      {Encoding::EucJp, "\x8F\xA1\x90" "b", "\xEF\xBF\xBD" "b"},
+      {Encoding::EucJp, "\x8F\xA1\xA1" "b", "\xEF\xBF\xBD" "b"},   // no character there: one error
+      {Encoding::EucJp, "\x8F\xB0\xA1" "b", "\xE4\xB8\x82" "b"},   // JIS X 0212's first kanji
+      {Encoding::EucJp, "\x8E\xB1", "\xEF\xBD\xB1"},                           // half-width katakana
+      // A character the end of the stream cuts is one error, however many bytes it had.
+      {Encoding::EucJp, "a\x8F\xA2", "a\xEF\xBF\xBD"},
+      {Encoding::Gb18030, "a\x81\x30\x81", "a\xEF\xBF\xBD"},
   };
   for (const Row& r : rows) {
     std::string bytes = r.bytes;
     EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {}), r.text) << encodingName(r.encoding) << " " << bytes;
     for (size_t cut = 0; cut <= bytes.size(); ++cut)
       EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {cut}), r.text) << encodingName(r.encoding) << " cut " << cut;
+    std::vector<size_t> everyByte;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) everyByte.push_back(cut);
+    EXPECT_EQ(decodeInBlocks(r.encoding, bytes, everyByte), r.text) << encodingName(r.encoding) << " byte by byte";
   }
 }
 
