@@ -14,12 +14,18 @@ enum class Kind { Utf8, Utf16Le, Utf16Be, SingleByte, XUserDefined, Replacement,
 
 Kind kindOf(Encoding e) {
   switch (e) {
-    case Encoding::Utf8: return Kind::Utf8;
-    case Encoding::Utf16Le: return Kind::Utf16Le;
-    case Encoding::Utf16Be: return Kind::Utf16Be;
-    case Encoding::XUserDefined: return Kind::XUserDefined;
-    case Encoding::Replacement: return Kind::Replacement;
-    default: return static_cast<int>(e) <= static_cast<int>(Encoding::XMacCyrillic) ? Kind::SingleByte : Kind::Iconv;
+    case Encoding::Utf8:
+      return Kind::Utf8;
+    case Encoding::Utf16Le:
+      return Kind::Utf16Le;
+    case Encoding::Utf16Be:
+      return Kind::Utf16Be;
+    case Encoding::XUserDefined:
+      return Kind::XUserDefined;
+    case Encoding::Replacement:
+      return Kind::Replacement;
+    default:
+      return static_cast<int>(e) <= static_cast<int>(Encoding::XMacCyrillic) ? Kind::SingleByte : Kind::Iconv;
   }
 }
 
@@ -59,9 +65,8 @@ struct TableMend {
   unsigned short codePoint;
 };
 const TableMend kTableMends[] = {
-    {Encoding::Koi8U, 0xAE, 0x045E},      {Encoding::Koi8U, 0xBE, 0x040E},
-    {Encoding::Macintosh, 0xC6, 0x2206},  {Encoding::Macintosh, 0xF0, 0xF8FF},
-    {Encoding::XMacCyrillic, 0xFF, 0x20AC}, {Encoding::Windows1255, 0xCA, 0x05BA},
+    {Encoding::Koi8U, 0xAE, 0x045E},     {Encoding::Koi8U, 0xBE, 0x040E},        {Encoding::Macintosh, 0xC6, 0x2206},
+    {Encoding::Macintosh, 0xF0, 0xF8FF}, {Encoding::XMacCyrillic, 0xFF, 0x20AC}, {Encoding::Windows1255, 0xCA, 0x05BA},
 };
 bool gHighBytesFilled[kEncodingCount];
 
@@ -88,7 +93,8 @@ apr_status_t fillHighBytes(Encoding e) {
     // The standard's windows-* tables keep a byte 0x80-0x9F they give no character as the
     // C1 control of the same number (windows-1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D, ...),
     // where glibc's CP125x and CP874 reject it.
-    if (cp == 0 && b <= 0x9F && (e == Encoding::Windows874 || (e >= Encoding::Windows1250 && e <= Encoding::Windows1258)))
+    if (cp == 0 && b <= 0x9F &&
+        (e == Encoding::Windows874 || (e >= Encoding::Windows1250 && e <= Encoding::Windows1258)))
       cp = b;
     for (const TableMend& m : kTableMends)
       if (m.encoding == e && m.byte == b) cp = m.codePoint;
@@ -270,13 +276,17 @@ DecodedText decodeSingleByte(const unsigned short* high, const unsigned char* in
 // again.
 bool isDoubleByteLead(Encoding e, unsigned char b) {
   switch (e) {
-    case Encoding::ShiftJis: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case Encoding::EucJp: return b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
+    case Encoding::ShiftJis:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case Encoding::EucJp:
+      return b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
     case Encoding::Gbk:
     case Encoding::Gb18030:
     case Encoding::Big5:
-    case Encoding::EucKr: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+    case Encoding::EucKr:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
   }
 }
 
@@ -464,7 +474,8 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
     o = putReplacement(o);
     size_t skip = errorLength(d->encoding, p, left);
     // An invalid start the lone byte cuts is one error with it.
-    if (lone != nullptr && p + skip >= lone) skip = static_cast<size_t>(lone - p) + 1;
+    if (lone != nullptr && p + skip >= lone && isDoubleByteLead(d->encoding, *p))
+      skip = static_cast<size_t>(lone - p) + 1;
     p += skip;
     left -= skip;
   }
@@ -514,20 +525,26 @@ DecodedText decodeBlock(TextDecoder* d, const char* block, size_t n, bool last, 
     n -= took;
   }
   switch (kind) {
-    case Kind::Utf8: return decodeUtf8(d, in, n, last, out);
-    case Kind::Utf16Le: return decodeUtf16(d, false, in, n, last, out);
-    case Kind::Utf16Be: return decodeUtf16(d, true, in, n, last, out);
-    case Kind::SingleByte: return decodeSingleByte(d->highBytes, in, n, out);
+    case Kind::Utf8:
+      return decodeUtf8(d, in, n, last, out);
+    case Kind::Utf16Le:
+      return decodeUtf16(d, false, in, n, last, out);
+    case Kind::Utf16Be:
+      return decodeUtf16(d, true, in, n, last, out);
+    case Kind::SingleByte:
+      return decodeSingleByte(d->highBytes, in, n, out);
     case Kind::XUserDefined: {
       char* o = out;
-      for (size_t i = 0; i < n; ++i) o = in[i] < 0x80 ? (*o = static_cast<char>(in[i]), o + 1) : putCodePoint(o, 0xF780 + in[i] - 0x80);
+      for (size_t i = 0; i < n; ++i)
+        o = in[i] < 0x80 ? (*o = static_cast<char>(in[i]), o + 1) : putCodePoint(o, 0xF780 + in[i] - 0x80);
       return {out, static_cast<size_t>(o - out)};
     }
     case Kind::Replacement:
       if (n == 0 || d->sawInput) return {out, 0};
       d->sawInput = true;
       return {out, static_cast<size_t>(putReplacement(out) - out)};
-    case Kind::Iconv: return decodeIconv(d, in, n, last, out);
+    case Kind::Iconv:
+      return decodeIconv(d, in, n, last, out);
   }
   return {out, 0};
 }
