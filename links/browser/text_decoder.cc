@@ -228,6 +228,23 @@ DecodedText decodeUtf16(TextDecoder* d, bool bigEndian, const unsigned char* in,
   auto byteAt = [&](size_t k) -> unsigned { return k < have ? held[k] : in[k - have]; };
   size_t k = 0;
   for (;;) {
+    if (k >= have) {
+      // Markup is mostly ASCII: such units go straight through, without the general reading.
+      const unsigned char* q = in + (k - have);
+      const unsigned char* end = in + n;
+      if (bigEndian) {
+        while (end - q >= 2 && q[0] == 0 && q[1] < 0x80) {
+          *o++ = static_cast<char>(q[1]);
+          q += 2;
+        }
+      } else {
+        while (end - q >= 2 && q[1] == 0 && q[0] < 0x80) {
+          *o++ = static_cast<char>(q[0]);
+          q += 2;
+        }
+      }
+      k = have + static_cast<size_t>(q - in);
+    }
     if (total - k < 2) break;
     unsigned unit = bigEndian ? (byteAt(k) << 8 | byteAt(k + 1)) : (byteAt(k + 1) << 8 | byteAt(k));
     if (unit >= 0xD800 && unit <= 0xDBFF) {
