@@ -566,6 +566,30 @@ DecodedText decodeBlock(TextDecoder* d, const char* block, size_t n, bool last, 
   return {out, 0};
 }
 
+namespace {
+
+// The whole buffer through a decoder in pieces of this size, each decoded into scratch and
+// handed to put: so that the text's own size can be learnt before it is stored.
+constexpr size_t kWholePiece = 64 * 1024;
+
+template <typename Put>
+apr_status_t decodeInPieces(Encoding encoding, const char* in, size_t n, char* scratch, Put put) {
+  TextDecoder d;
+  apr_status_t status = openTextDecoder(&d, encoding);
+  if (status != APR_SUCCESS) return status;
+  size_t at = 0;
+  do {
+    size_t piece = n - at < kWholePiece ? n - at : kWholePiece;
+    DecodedText t = decodeBlock(&d, in + at, piece, at + piece == n, scratch);
+    put(t);
+    at += piece;
+  } while (at < n);
+  closeTextDecoder(&d);
+  return APR_SUCCESS;
+}
+
+}  // namespace
+
 apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_pool_t* pool, DecodedText* text) {
   if (encoding == Encoding::Utf8) {
     // Valid UTF-8 is the buffer itself, past its byte order mark.
@@ -576,15 +600,20 @@ apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_
       return APR_SUCCESS;
     }
   }
-  TextDecoder d;
-  apr_status_t status = openTextDecoder(&d, encoding);
+  // Two readings, the first only counting, so that the copy takes the text's size and not
+  // the three bytes a byte of input may need at most: a large record costs its text once.
+  char* scratch = static_cast<char*>(apr_palloc(pool, decodedBound(kWholePiece)));
+  if (scratch == nullptr) return APR_ENOMEM;
+  size_t length = 0;
+  apr_status_t status = decodeInPieces(encoding, in, n, scratch, [&](DecodedText t) { length += t.length; });
   if (status != APR_SUCCESS) return status;
-  char* out = static_cast<char*>(apr_palloc(pool, decodedBound(n)));
-  if (out == nullptr) {
-    closeTextDecoder(&d);
-    return APR_ENOMEM;
-  }
-  *text = decodeBlock(&d, in, n, true, out);
-  closeTextDecoder(&d);
-  return APR_SUCCESS;
+  char* out = static_cast<char*>(apr_palloc(pool, length + 1));
+  if (out == nullptr) return APR_ENOMEM;
+  size_t filled = 0;
+  status = decodeInPieces(encoding, in, n, scratch, [&](DecodedText t) {
+    memcpy(out + filled, t.bytes, t.length);
+    filled += t.length;
+  });
+  *text = {out, filled};
+  return status;
 }

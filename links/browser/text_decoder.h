@@ -42,5 +42,6 @@ void closeTextDecoder(TextDecoder* decoder);
 DecodedText decodeBlock(TextDecoder* decoder, const char* in, size_t n, bool last, char* out);
 
 // A whole buffer (a web archive record's payload) in one go: the buffer itself when it
-// is valid UTF-8 (a byte order mark skipped), else a copy allocated from pool.
+// is valid UTF-8 (a byte order mark skipped), else a copy allocated from pool, of the
+// text's own size (plus 192 KiB of scratch): the buffer is read twice for it.
 apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_pool_t* pool, DecodedText* text);

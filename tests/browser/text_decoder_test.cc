@@ -198,6 +198,13 @@ TEST(TextDecoder, WholeBuffer) {
   std::string utf16 = std::string("\xFF\xFEh\0i\0", 6);
   ASSERT_EQ(decodeWholeBuffer(Encoding::Utf16Le, utf16.data(), utf16.size(), pool, &t), APR_SUCCESS);
   EXPECT_EQ(std::string(t.bytes, t.length), "hi");
+  // Longer than the pieces the whole buffer is read in, with characters across their ends.
+  for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8, Encoding::Windows1252, Encoding::Utf16Be}) {
+    std::string large = "a";
+    while (large.size() < 150000) large += e == Encoding::Utf8 ? "\xE3\x81\x82\xFF" : "\x82\xA0";
+    ASSERT_EQ(decodeWholeBuffer(e, large.data(), large.size(), pool, &t), APR_SUCCESS);
+    EXPECT_TRUE(std::string(t.bytes, t.length) == decodeInBlocks(e, large, {})) << encodingName(e);
+  }
   apr_pool_destroy(pool);
 }
 
