@@ -17,8 +17,8 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The suite also lints the man pages, checks a package, compares -b with parse5 and crawls a local
-# site: those tools too.
+# The suite also lints the man pages, checks a package, compares -b with parse5, crawls a local
+# site and runs the fan-out recipes: those tools too.
 test-deps:
 	@sh scripts/install-deps build docs package test
 

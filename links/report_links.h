@@ -20,7 +20,7 @@ enum ReportOptions : unsigned {
 struct ExtractContext {
   apr_pool_t* pool;        // the current document's: bases live here
   apr_table_t* linkTable;  // tag name -> space-separated link attribute names
-  char* baseUrl;           // a pool copy, or null while no base is known
+  char* baseUrl;           // a pool copy, baseChain's bytes, or null while no base is known
   unsigned options;        // ReportOptions
   unsigned scanOptions;    // the ScanOptions of markup.h that scanFile passes on
   const char* fileName;    // the document's name as given, for labelled records
@@ -29,6 +29,7 @@ struct ExtractContext {
   LinkText cleaned;        // a value under the whitespace rule
   LinkText resolved;       // a link resolved
   const char* transportCharset;  // under -W: the charset its Content-Type gives the page, or null
+  LinkText baseChain;      // the base as the document's <base> tags built it, without -R
 };
 
 // Sets the base a document starts with (null for none), in the context's pool.

@@ -91,13 +91,13 @@ const char* decodeReference(const char* p, const char* end, char** out) {
 }
 
 // The bytes decodeAttributeValue acts on; every other byte is copied as it is.
-inline bool isSpecial(unsigned char c) { return c == '&' || c == '\0' || c == '\r'; }
+inline bool isActedOn(unsigned char c) { return c == '&' || c == '\0' || c == '\r'; }
 
 }  // namespace
 
 bool attributeValueNeedsDecoding(const char* p, const char* end) {
   for (; p < end; ++p)
-    if (isSpecial(static_cast<unsigned char>(*p))) return true;
+    if (isActedOn(static_cast<unsigned char>(*p))) return true;
   return false;
 }
 
@@ -106,7 +106,7 @@ size_t decodeAttributeValue(const char* p, const char* end, char* out) {
   char* start = out;
   while (p < end) {
     const char* run = p;
-    while (p < end && !isSpecial(static_cast<unsigned char>(*p))) ++p;
+    while (p < end && !isActedOn(static_cast<unsigned char>(*p))) ++p;
     memcpy(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == end) break;

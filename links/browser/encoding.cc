@@ -11,18 +11,17 @@ namespace {
 // its EUC-KR is the Unified Hangul Code, its GBK decodes as gb18030, its Big5 holds HKSCS.
 // Where glibc's single-byte tables differ from the standard's, text_decoder.cc mends them.
 const char* const kIconvNames[kEncodingCount] = {
-    nullptr,        // UTF-8
-    "IBM866",       "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5", "ISO-8859-6",
-    "ISO-8859-7",   "ISO-8859-8",  "ISO-8859-8",  "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
-    "ISO-8859-15",  "ISO-8859-16", "KOI8-R",      "KOI8-U",      "MACINTOSH",  "CP874",
-    "CP1250",       "CP1251",      "CP1252",      "CP1253",      "CP1254",     "CP1255",
-    "CP1256",       "CP1257",      "CP1258",      "MAC-CYRILLIC",
-    "GB18030",      // GBK
-    "GB18030",      "BIG5-HKSCS",  "EUC-JP",      "ISO-2022-JP", "CP932",      "CP949",
-    nullptr,        // replacement
-    nullptr,        // UTF-16BE
-    nullptr,        // UTF-16LE
-    nullptr,        // x-user-defined
+    nullptr,  // UTF-8
+    "IBM866",     "ISO-8859-2", "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",  "ISO-8859-6",  "ISO-8859-7",
+    "ISO-8859-8", "ISO-8859-8", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16",
+    "KOI8-R",     "KOI8-U",     "MACINTOSH",   "CP874",       "CP1250",      "CP1251",      "CP1252",
+    "CP1253",     "CP1254",     "CP1255",      "CP1256",      "CP1257",      "CP1258",      "MAC-CYRILLIC",
+    "GB18030",  // GBK
+    "GB18030",    "BIG5-HKSCS", "EUC-JP",      "ISO-2022-JP", "CP932",       "CP949",
+    nullptr,  // replacement
+    nullptr,  // UTF-16BE
+    nullptr,  // UTF-16LE
+    nullptr,  // x-user-defined
 };
 
 inline bool isAsciiWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -53,7 +52,10 @@ bool encodingForLabel(const char* label, size_t length, Encoding* encoding) {
       *encoding = kEncodingLabels[mid].encoding;
       return true;
     }
-    if (order < 0) lo = mid + 1; else hi = mid;
+    if (order < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return false;
 }

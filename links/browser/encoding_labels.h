@@ -10,7 +10,7 @@ struct EncodingLabel {
   Encoding encoding;
 };
 
-extern const char* const kEncodingNames[];       // by Encoding
-extern const EncodingLabel kEncodingLabels[];    // sorted by label, byte order
+extern const char* const kEncodingNames[];     // by Encoding
+extern const EncodingLabel kEncodingLabels[];  // sorted by label, byte order
 extern const size_t kEncodingLabelCount;
 extern const size_t kEncodingLabelMaxLength;

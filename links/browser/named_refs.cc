@@ -37,13 +37,19 @@ const NamedRef* matchNamedRef(const char* p, const char* end) {
     size_t a = lo, b = hi;
     while (a < b) {
       size_t mid = a + (b - a) / 2;
-      if (nameByte(mid, k) < c) a = mid + 1; else b = mid;
+      if (nameByte(mid, k) < c)
+        a = mid + 1;
+      else
+        b = mid;
     }
     size_t first = a;
     b = hi;
     while (a < b) {
       size_t mid = a + (b - a) / 2;
-      if (nameByte(mid, k) <= c) a = mid + 1; else b = mid;
+      if (nameByte(mid, k) <= c)
+        a = mid + 1;
+      else
+        b = mid;
     }
     lo = first;
     hi = a;

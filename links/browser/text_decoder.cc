@@ -14,12 +14,18 @@ enum class Kind { Utf8, Utf16Le, Utf16Be, SingleByte, XUserDefined, Replacement,
 
 Kind kindOf(Encoding e) {
   switch (e) {
-    case Encoding::Utf8: return Kind::Utf8;
-    case Encoding::Utf16Le: return Kind::Utf16Le;
-    case Encoding::Utf16Be: return Kind::Utf16Be;
-    case Encoding::XUserDefined: return Kind::XUserDefined;
-    case Encoding::Replacement: return Kind::Replacement;
-    default: return static_cast<int>(e) <= static_cast<int>(Encoding::XMacCyrillic) ? Kind::SingleByte : Kind::Iconv;
+    case Encoding::Utf8:
+      return Kind::Utf8;
+    case Encoding::Utf16Le:
+      return Kind::Utf16Le;
+    case Encoding::Utf16Be:
+      return Kind::Utf16Be;
+    case Encoding::XUserDefined:
+      return Kind::XUserDefined;
+    case Encoding::Replacement:
+      return Kind::Replacement;
+    default:
+      return static_cast<int>(e) <= static_cast<int>(Encoding::XMacCyrillic) ? Kind::SingleByte : Kind::Iconv;
   }
 }
 
@@ -59,9 +65,8 @@ struct TableMend {
   unsigned short codePoint;
 };
 const TableMend kTableMends[] = {
-    {Encoding::Koi8U, 0xAE, 0x045E},      {Encoding::Koi8U, 0xBE, 0x040E},
-    {Encoding::Macintosh, 0xC6, 0x2206},  {Encoding::Macintosh, 0xF0, 0xF8FF},
-    {Encoding::XMacCyrillic, 0xFF, 0x20AC}, {Encoding::Windows1255, 0xCA, 0x05BA},
+    {Encoding::Koi8U, 0xAE, 0x045E},     {Encoding::Koi8U, 0xBE, 0x040E},        {Encoding::Macintosh, 0xC6, 0x2206},
+    {Encoding::Macintosh, 0xF0, 0xF8FF}, {Encoding::XMacCyrillic, 0xFF, 0x20AC}, {Encoding::Windows1255, 0xCA, 0x05BA},
 };
 bool gHighBytesFilled[kEncodingCount];
 
@@ -88,7 +93,8 @@ apr_status_t fillHighBytes(Encoding e) {
     // The standard's windows-* tables keep a byte 0x80-0x9F they give no character as the
     // C1 control of the same number (windows-1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D, ...),
     // where glibc's CP125x and CP874 reject it.
-    if (cp == 0 && b <= 0x9F && (e == Encoding::Windows874 || (e >= Encoding::Windows1250 && e <= Encoding::Windows1258)))
+    if (cp == 0 && b <= 0x9F &&
+        (e == Encoding::Windows874 || (e >= Encoding::Windows1250 && e <= Encoding::Windows1258)))
       cp = b;
     for (const TableMend& m : kTableMends)
       if (m.encoding == e && m.byte == b) cp = m.codePoint;
@@ -222,6 +228,23 @@ DecodedText decodeUtf16(TextDecoder* d, bool bigEndian, const unsigned char* in,
   auto byteAt = [&](size_t k) -> unsigned { return k < have ? held[k] : in[k - have]; };
   size_t k = 0;
   for (;;) {
+    if (k >= have) {
+      // Markup is mostly ASCII: such units go straight through, without the general reading.
+      const unsigned char* q = in + (k - have);
+      const unsigned char* end = in + n;
+      if (bigEndian) {
+        while (end - q >= 2 && q[0] == 0 && q[1] < 0x80) {
+          *o++ = static_cast<char>(q[1]);
+          q += 2;
+        }
+      } else {
+        while (end - q >= 2 && q[1] == 0 && q[0] < 0x80) {
+          *o++ = static_cast<char>(q[0]);
+          q += 2;
+        }
+      }
+      k = have + static_cast<size_t>(q - in);
+    }
     if (total - k < 2) break;
     unsigned unit = bigEndian ? (byteAt(k) << 8 | byteAt(k + 1)) : (byteAt(k + 1) << 8 | byteAt(k));
     if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -270,17 +293,24 @@ DecodedText decodeSingleByte(const unsigned short* high, const unsigned char* in
 // again.
 bool isDoubleByteLead(Encoding e, unsigned char b) {
   switch (e) {
-    case Encoding::ShiftJis: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case Encoding::EucJp: return b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
+    case Encoding::ShiftJis:
+      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case Encoding::EucJp:
+      return b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
     case Encoding::Gbk:
     case Encoding::Gb18030:
     case Encoding::Big5:
-    case Encoding::EucKr: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+    case Encoding::EucKr:
+      return b >= 0x81 && b <= 0xFE;
+    default:
+      return false;
   }
 }
 
 size_t errorLength(Encoding e, const unsigned char* p, size_t n) {
+  // EUC-JP's 0x8F and a lead begin a three-byte character.
+  if (e == Encoding::EucJp && n >= 2 && p[0] == 0x8F && p[1] >= 0xA1 && p[1] <= 0xFE)
+    return n >= 3 && p[2] >= 0x80 ? 3 : 2;
   if (n >= 2 && isDoubleByteLead(e, p[0]) && p[1] >= 0x80) return 2;
   return n == 0 ? 0 : 1;
 }
@@ -292,6 +322,24 @@ unsigned long loneByteCodePoint(Encoding e, unsigned char b) {
   if (e == Encoding::ShiftJis) return 0x80;
   if (e == Encoding::Gbk || e == Encoding::Gb18030) return 0x20AC;
   return 0;
+}
+
+// A byte glibc reads as a C1 control where the standard has an error, and that can be no
+// part of a valid character: Big5's 0x80; EUC-JP's 0x80-0xA0 but its two leads 0x8E and
+// 0x8F, and 0xFF.
+inline bool isLoneError(Encoding e, unsigned char b) {
+  if (e == Encoding::Big5) return b == 0x80;
+  if (e == Encoding::EucJp) return (b >= 0x80 && b <= 0xA0 && b != 0x8E && b != 0x8F) || b == 0xFF;
+  return false;
+}
+
+const unsigned char* findLoneError(Encoding e, const unsigned char* p, size_t n) {
+  if (e != Encoding::Big5 && e != Encoding::EucJp) return nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    i += asciiRunLength(p + i, n - i);
+    if (i < n && isLoneError(e, p[i])) return p + i;
+  }
+  return nullptr;
 }
 
 // Runs iconv over [*in, *in + *left) into *out; returns 0 when all was converted, else the
@@ -328,10 +376,17 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   while (d->heldLength > 0) {
     unsigned char joined[24];
     size_t have = d->heldLength;
-    // Big5's characters are two bytes, so its held lead needs one more: iconv must not
-    // see a lone 0x80 here (see below).
-    size_t want = d->encoding == Encoding::Big5 ? 1 : 16;
-    size_t take = n - i < want ? n - i : want;
+    size_t take = n - i < 16 ? n - i : 16;
+    // iconv must not see a lone error byte (see below): the held start ends before it.
+    const unsigned char* lone = findLoneError(d->encoding, in + i, take);
+    if (lone != nullptr) take = static_cast<size_t>(lone - (in + i));
+    if (take == 0 && lone != nullptr) {
+      // The held start and the byte make one invalid character.
+      o = putReplacement(o);
+      i += 1;
+      d->heldLength = 0;
+      break;
+    }
     memcpy(joined, d->held, have);
     memcpy(joined + have, in + i, take);
     const unsigned char* p = joined;
@@ -345,6 +400,16 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       break;
     }
     if (err == E2BIG) break;
+    if (lone != nullptr && (err == EINVAL || err == 0 || used + errorLength(d->encoding, p, left) >= have + take)) {
+      // A start the lone byte cuts is one invalid character with it.
+      o = putReplacement(o);
+      i += take + 1;
+      d->heldLength = 0;
+      break;
+    }
+    if (err == EILSEQ && !last && take == n - i && d->encoding == Encoding::EucJp && left == 2 && p[0] == 0x8F &&
+        p[1] >= 0xA1 && p[1] <= 0xFE)
+      err = EINVAL;  // a three-byte start, as in the loop below
     if (err == EINVAL || err == 0) {
       // Cut short again: the block itself was too short to complete it.
       if (last) {
@@ -381,14 +446,10 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   const unsigned char* p = in + i;
   size_t left = n - i;
   while (left > 0) {
-    // glibc's BIG5-HKSCS reads a lone 0x80 as U+0080, the standard as an error: iconv is
-    // handed the bytes up to it, and the byte is replaced here.
-    const unsigned char* lone = nullptr;
-    size_t segment = left;
-    if (d->encoding == Encoding::Big5) {
-      lone = static_cast<const unsigned char*>(memchr(p, 0x80, left));
-      if (lone != nullptr) segment = static_cast<size_t>(lone - p);
-    }
+    // A lone error byte that glibc would read as a C1 control: iconv is handed the bytes
+    // up to it, and the byte is replaced here.
+    const unsigned char* lone = findLoneError(d->encoding, p, left);
+    size_t segment = lone != nullptr ? static_cast<size_t>(lone - p) : left;
     size_t segmentLeft = segment;
     const unsigned char* from = p;
     int err = segment > 0 ? runIconv(cd, &p, &segmentLeft, &o, outEnd) : 0;
@@ -403,12 +464,15 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       continue;
     }
     if (err == 0) break;
+    // glibc's EUC-JP rejects a three-byte start the block's end cut; its third byte decides.
+    if (err == EILSEQ && !last && lone == nullptr && d->encoding == Encoding::EucJp && left == 2 && p[0] == 0x8F &&
+        p[1] >= 0xA1 && p[1] <= 0xFE)
+      err = EINVAL;
     if (err == EINVAL) {  // a character the block's end cut
       if (last || left > sizeof d->held) {
+        // At the end of the stream a started character is one error, however long.
         o = putReplacement(o);
-        ++p;
-        --left;
-        continue;
+        break;
       }
       memcpy(d->held, p, left);
       d->heldLength = static_cast<unsigned char>(left);
@@ -426,6 +490,9 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
     }
     o = putReplacement(o);
     size_t skip = errorLength(d->encoding, p, left);
+    // An invalid start the lone byte cuts is one error with it.
+    if (lone != nullptr && p + skip >= lone && isDoubleByteLead(d->encoding, *p))
+      skip = static_cast<size_t>(lone - p) + 1;
     p += skip;
     left -= skip;
   }
@@ -475,23 +542,53 @@ DecodedText decodeBlock(TextDecoder* d, const char* block, size_t n, bool last, 
     n -= took;
   }
   switch (kind) {
-    case Kind::Utf8: return decodeUtf8(d, in, n, last, out);
-    case Kind::Utf16Le: return decodeUtf16(d, false, in, n, last, out);
-    case Kind::Utf16Be: return decodeUtf16(d, true, in, n, last, out);
-    case Kind::SingleByte: return decodeSingleByte(d->highBytes, in, n, out);
+    case Kind::Utf8:
+      return decodeUtf8(d, in, n, last, out);
+    case Kind::Utf16Le:
+      return decodeUtf16(d, false, in, n, last, out);
+    case Kind::Utf16Be:
+      return decodeUtf16(d, true, in, n, last, out);
+    case Kind::SingleByte:
+      return decodeSingleByte(d->highBytes, in, n, out);
     case Kind::XUserDefined: {
       char* o = out;
-      for (size_t i = 0; i < n; ++i) o = in[i] < 0x80 ? (*o = static_cast<char>(in[i]), o + 1) : putCodePoint(o, 0xF780 + in[i] - 0x80);
+      for (size_t i = 0; i < n; ++i)
+        o = in[i] < 0x80 ? (*o = static_cast<char>(in[i]), o + 1) : putCodePoint(o, 0xF780 + in[i] - 0x80);
       return {out, static_cast<size_t>(o - out)};
     }
     case Kind::Replacement:
       if (n == 0 || d->sawInput) return {out, 0};
       d->sawInput = true;
       return {out, static_cast<size_t>(putReplacement(out) - out)};
-    case Kind::Iconv: return decodeIconv(d, in, n, last, out);
+    case Kind::Iconv:
+      return decodeIconv(d, in, n, last, out);
   }
   return {out, 0};
 }
+
+namespace {
+
+// The whole buffer through a decoder in pieces of this size, each decoded into scratch and
+// handed to put: so that the text's own size can be learnt before it is stored.
+constexpr size_t kWholePiece = 64 * 1024;
+
+template <typename Put>
+apr_status_t decodeInPieces(Encoding encoding, const char* in, size_t n, char* scratch, Put put) {
+  TextDecoder d;
+  apr_status_t status = openTextDecoder(&d, encoding);
+  if (status != APR_SUCCESS) return status;
+  size_t at = 0;
+  do {
+    size_t piece = n - at < kWholePiece ? n - at : kWholePiece;
+    DecodedText t = decodeBlock(&d, in + at, piece, at + piece == n, scratch);
+    put(t);
+    at += piece;
+  } while (at < n);
+  closeTextDecoder(&d);
+  return APR_SUCCESS;
+}
+
+}  // namespace
 
 apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_pool_t* pool, DecodedText* text) {
   if (encoding == Encoding::Utf8) {
@@ -503,15 +600,20 @@ apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_
       return APR_SUCCESS;
     }
   }
-  TextDecoder d;
-  apr_status_t status = openTextDecoder(&d, encoding);
+  // Two readings, the first only counting, so that the copy takes the text's size and not
+  // the three bytes a byte of input may need at most: a large record costs its text once.
+  char* scratch = static_cast<char*>(apr_palloc(pool, decodedBound(kWholePiece)));
+  if (scratch == nullptr) return APR_ENOMEM;
+  size_t length = 0;
+  apr_status_t status = decodeInPieces(encoding, in, n, scratch, [&](DecodedText t) { length += t.length; });
   if (status != APR_SUCCESS) return status;
-  char* out = static_cast<char*>(apr_palloc(pool, decodedBound(n)));
-  if (out == nullptr) {
-    closeTextDecoder(&d);
-    return APR_ENOMEM;
-  }
-  *text = decodeBlock(&d, in, n, true, out);
-  closeTextDecoder(&d);
-  return APR_SUCCESS;
+  char* out = static_cast<char*>(apr_palloc(pool, length + 1));
+  if (out == nullptr) return APR_ENOMEM;
+  size_t filled = 0;
+  status = decodeInPieces(encoding, in, n, scratch, [&](DecodedText t) {
+    memcpy(out + filled, t.bytes, t.length);
+    filled += t.length;
+  });
+  *text = {out, filled};
+  return status;
 }

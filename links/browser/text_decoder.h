@@ -13,12 +13,12 @@
 // One stream's state: what a block's end cut off is held for the next block.
 struct TextDecoder {
   Encoding encoding;
-  bool atStart;                    // a byte order mark of the encoding may still be dropped
-  bool sawInput;                   // replacement: U+FFFD written once
-  unsigned char heldLength;        // bytes of an incomplete sequence kept from the last block
+  bool atStart;              // a byte order mark of the encoding may still be dropped
+  bool sawInput;             // replacement: U+FFFD written once
+  unsigned char heldLength;  // bytes of an incomplete sequence kept from the last block
   unsigned char held[8];
-  void* iconvHandle;               // iconv_t for the multi-byte encodings, else nullptr
-  const unsigned short* highBytes; // single-byte: the code points of 0x80-0xFF, 0 where none
+  void* iconvHandle;                // iconv_t for the multi-byte encodings, else nullptr
+  const unsigned short* highBytes;  // single-byte: the code points of 0x80-0xFF, 0 where none
 };
 
 // Room decodeBlock may need for a block of n bytes (held bytes included).
@@ -42,5 +42,6 @@ void closeTextDecoder(TextDecoder* decoder);
 DecodedText decodeBlock(TextDecoder* decoder, const char* in, size_t n, bool last, char* out);
 
 // A whole buffer (a web archive record's payload) in one go: the buffer itself when it
-// is valid UTF-8 (a byte order mark skipped), else a copy allocated from pool.
+// is valid UTF-8 (a byte order mark skipped), else a copy allocated from pool, of the
+// text's own size (plus 192 KiB of scratch): the buffer is read twice for it.
 apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_pool_t* pool, DecodedText* text);

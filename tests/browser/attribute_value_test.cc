@@ -76,7 +76,9 @@ const std::vector<ValueCase>& valueCases() {
       {"0xA0 is no-break space", "&#xA0;", "\xc2\xa0"},
       {"C0 control stays", "&#1;", "\x01"},
       {"CR reference stays CR", "&#13;", "\r"},
-      {"NUL byte is U+FFFD", std::string("a\0b", 3), "a\xef\xbf\xbd" "b"},
+      {"NUL byte is U+FFFD", std::string("a\0b", 3),
+       "a\xef\xbf\xbd"
+       "b"},
       {"NUL after an ampersand", std::string("&\0", 2), "&\xef\xbf\xbd"},
       {"CR LF is LF", "a\r\nb", "a\nb"},
       {"lone CR is LF", "a\rb\r", "a\nb\n"},

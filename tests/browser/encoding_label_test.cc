@@ -53,7 +53,9 @@ const LabelCase kLabels[] = {
     {"utf", "(none)"},
     {"", "(none)"},
     {"   ", "(none)"},
-    {"utf\xc2\xa0" "8", "(none)"},
+    {"utf\xc2\xa0"
+     "8",
+     "(none)"},
     {"\xc2\xa0utf-8", "(none)"},
     {"an overlong label of forty bytes or more", "(none)"},
 };

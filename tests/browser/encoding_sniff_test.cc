@@ -57,8 +57,7 @@ const std::vector<SniffCase>& prescanCases() {
       {"repeated charset: the first", "<meta charset=big5 charset=gbk>", "Big5"},
       {"content charset quoted", "<meta http-equiv=content-type content='charset=\"euc-kr\"'>", "EUC-KR"},
       {"content charset single quotes", "<meta http-equiv=content-type content=\"charset='euc-kr' x\">", "EUC-KR"},
-      {"content charset unmatched quote", "<meta http-equiv=content-type content='charset=\"euc-kr'>",
-       "windows-1252"},
+      {"content charset unmatched quote", "<meta http-equiv=content-type content='charset=\"euc-kr'>", "windows-1252"},
       {"content charset without =", "<meta http-equiv=content-type content='charset; charset=koi8-u'>", "KOI8-U"},
       {"content charset ends at ;", "<meta http-equiv=content-type content='charset=iso-8859-7;x'>", "ISO-8859-7"},
       {"content charsetcharset=", "<meta http-equiv=content-type content='charsetcharset=utf-8'>", "UTF-8"},
@@ -136,10 +135,10 @@ TEST(EncodingSniffing, MetaContent) {
     const char* content;
     const char* encoding;
   } rows[] = {
-      {"text/html; charset=utf-8", "UTF-8"}, {"charset=\"big5\"", "Big5"},   {"charset = 'gbk' ", "GBK"},
-      {"CHARSET=koi8-r", "KOI8-R"},          {"charset", "(none)"},          {"charset=", "(none)"},
-      {"charset=\"utf-8", "(none)"},         {"xcharset=utf-8", "UTF-8"},    {"charset;charset=utf-8", "UTF-8"},
-      {"charset=bogus", "(none)"},           {"charset=utf-8 x", "UTF-8"},   {"", "(none)"},
+      {"text/html; charset=utf-8", "UTF-8"}, {"charset=\"big5\"", "Big5"}, {"charset = 'gbk' ", "GBK"},
+      {"CHARSET=koi8-r", "KOI8-R"},          {"charset", "(none)"},        {"charset=", "(none)"},
+      {"charset=\"utf-8", "(none)"},         {"xcharset=utf-8", "UTF-8"},  {"charset;charset=utf-8", "UTF-8"},
+      {"charset=bogus", "(none)"},           {"charset=utf-8 x", "UTF-8"}, {"", "(none)"},
   };
   for (const Row& r : rows) {
     Encoding e;

@@ -37,15 +37,28 @@ struct MatchCase {
 };
 
 const MatchCase kMatches[] = {
-    {"amp;", "amp;"},          {"amp", "amp"},           {"ampx", "amp"},
-    {"am", "(none)"},          {"notin;", "notin;"},     {"notin", "not"},
-    {"notit;", "not"},         {"no", "(none)"},         {"", "(none)"},
-    {";", "(none)"},           {"1amp;", "(none)"},      {"AMP;", "AMP;"},
-    {"Amp;", "(none)"},        {"lt;lt;", "lt;"},        {"CounterClockwiseContourIntegral;x",
-                                                           "CounterClockwiseContourIntegral;"},
-    {"CounterClockwiseContourIntegra", "(none)"},        {"zwnj;", "zwnj;"},
-    {"zwnj", "(none)"},        {"Aacute", "Aacute"},     {"aacute;", "aacute;"},
-    {"\xc3\xa9", "(none)"},    {"nGt;", "nGt;"},
+    {"amp;", "amp;"},
+    {"amp", "amp"},
+    {"ampx", "amp"},
+    {"am", "(none)"},
+    {"notin;", "notin;"},
+    {"notin", "not"},
+    {"notit;", "not"},
+    {"no", "(none)"},
+    {"", "(none)"},
+    {";", "(none)"},
+    {"1amp;", "(none)"},
+    {"AMP;", "AMP;"},
+    {"Amp;", "(none)"},
+    {"lt;lt;", "lt;"},
+    {"CounterClockwiseContourIntegral;x", "CounterClockwiseContourIntegral;"},
+    {"CounterClockwiseContourIntegra", "(none)"},
+    {"zwnj;", "zwnj;"},
+    {"zwnj", "(none)"},
+    {"Aacute", "Aacute"},
+    {"aacute;", "aacute;"},
+    {"\xc3\xa9", "(none)"},
+    {"nGt;", "nGt;"},
 };
 
 TEST(NamedRefs, LongestMatch) {

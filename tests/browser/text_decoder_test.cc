@@ -1,8 +1,8 @@
 // The decoder to UTF-8: its ASCII and UTF-8 scans against plain readings of the same
 // rules, and whole streams against Python's codecs, cut into blocks at every place.
-#include <gtest/gtest.h>
 #include <apr_general.h>
 #include <apr_pools.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <sstream>
@@ -185,15 +185,26 @@ TEST(TextDecoder, WholeBuffer) {
   ASSERT_EQ(decodeWholeBuffer(Encoding::Utf8, valid.data(), valid.size(), pool, &t), APR_SUCCESS);
   EXPECT_EQ(t.bytes, valid.data() + 3);
   EXPECT_EQ(std::string(t.bytes, t.length), "ok \xC3\xA9");
-  std::string invalid = "a\xFF" "b\xE2\x82";
+  std::string invalid =
+      "a\xFF"
+      "b\xE2\x82";
   ASSERT_EQ(decodeWholeBuffer(Encoding::Utf8, invalid.data(), invalid.size(), pool, &t), APR_SUCCESS);
-  EXPECT_EQ(std::string(t.bytes, t.length), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(std::string(t.bytes, t.length),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   std::string latin = "caf\xE9 \x80";
   ASSERT_EQ(decodeWholeBuffer(Encoding::Windows1252, latin.data(), latin.size(), pool, &t), APR_SUCCESS);
   EXPECT_EQ(std::string(t.bytes, t.length), "caf\xC3\xA9 \xE2\x82\xAC");
   std::string utf16 = std::string("\xFF\xFEh\0i\0", 6);
   ASSERT_EQ(decodeWholeBuffer(Encoding::Utf16Le, utf16.data(), utf16.size(), pool, &t), APR_SUCCESS);
   EXPECT_EQ(std::string(t.bytes, t.length), "hi");
+  // Longer than the pieces the whole buffer is read in, with characters across their ends.
+  for (Encoding e : {Encoding::ShiftJis, Encoding::Utf8, Encoding::Windows1252, Encoding::Utf16Be}) {
+    std::string large = "a";
+    while (large.size() < 150000) large += e == Encoding::Utf8 ? "\xE3\x81\x82\xFF" : "\x82\xA0";
+    ASSERT_EQ(decodeWholeBuffer(e, large.data(), large.size(), pool, &t), APR_SUCCESS);
+    EXPECT_TRUE(std::string(t.bytes, t.length) == decodeInBlocks(e, large, {})) << encodingName(e);
+  }
   apr_pool_destroy(pool);
 }
 
@@ -232,16 +243,25 @@ TEST(TextDecoder, SingleByteTablesMendedWhereGlibcDiffers) {
     const char* byte;
     const char* text;
   } rows[] = {
-      {Encoding::Windows1252, "\x81", "\xC2\x81"},   {Encoding::Windows1252, "\x9D", "\xC2\x9D"},
-      {Encoding::Windows1252, "\x80", "\xE2\x82\xAC"}, {Encoding::Windows1253, "\x81", "\xC2\x81"},
-      {Encoding::Windows874, "\x81", "\xC2\x81"},    {Encoding::Windows1255, "\xCA", "\xD6\xBA"},
-      {Encoding::Koi8U, "\xAE", "\xD1\x9E"},        {Encoding::Koi8U, "\xBE", "\xD0\x8E"},
-      {Encoding::Macintosh, "\xC6", "\xE2\x88\x86"}, {Encoding::Macintosh, "\xF0", "\xEF\xA3\xBF"},
-      {Encoding::XMacCyrillic, "\xFF", "\xE2\x82\xAC"}, {Encoding::Windows1253, "\xAA", "\xEF\xBF\xBD"},
-      {Encoding::Iso8859_8, "\xFF", "\xEF\xBF\xBD"},  {Encoding::Iso8859_8I, "\xE0", "\xD7\x90"},
+      {Encoding::Windows1252, "\x81", "\xC2\x81"},
+      {Encoding::Windows1252, "\x9D", "\xC2\x9D"},
+      {Encoding::Windows1252, "\x80", "\xE2\x82\xAC"},
+      {Encoding::Windows1253, "\x81", "\xC2\x81"},
+      {Encoding::Windows874, "\x81", "\xC2\x81"},
+      {Encoding::Windows1255, "\xCA", "\xD6\xBA"},
+      {Encoding::Koi8U, "\xAE", "\xD1\x9E"},
+      {Encoding::Koi8U, "\xBE", "\xD0\x8E"},
+      {Encoding::Macintosh, "\xC6", "\xE2\x88\x86"},
+      {Encoding::Macintosh, "\xF0", "\xEF\xA3\xBF"},
+      {Encoding::XMacCyrillic, "\xFF", "\xE2\x82\xAC"},
+      {Encoding::Windows1253, "\xAA", "\xEF\xBF\xBD"},
+      {Encoding::Iso8859_8, "\xFF", "\xEF\xBF\xBD"},
+      {Encoding::Iso8859_8I, "\xE0", "\xD7\x90"},
       // glibc holds these letters back for a combining mark; the standard reads byte by byte.
-      {Encoding::Windows1255, "\xE0", "\xD7\x90"},  {Encoding::Windows1258, "\xC0", "\xC3\x80"},
-      {Encoding::Windows1258, "\xC0\xCC", "\xC3\x80\xCC\x80"},  {Encoding::Windows1258, "\x83", "\xC6\x92"},
+      {Encoding::Windows1255, "\xE0", "\xD7\x90"},
+      {Encoding::Windows1258, "\xC0", "\xC3\x80"},
+      {Encoding::Windows1258, "\xC0\xCC", "\xC3\x80\xCC\x80"},
+      {Encoding::Windows1258, "\x83", "\xC6\x92"},
   };
   for (const Row& r : rows) EXPECT_EQ(decodeInBlocks(r.encoding, r.byte, {}), r.text) << encodingName(r.encoding);
 }
@@ -250,17 +270,42 @@ TEST(TextDecoder, InvalidMultiByteInputIsReplaced) {
   // An unmapped pair whose second byte is not ASCII is one U+FFFD; before an ASCII byte the
   // lead alone is, and the ASCII byte is read again.
   EXPECT_EQ(decodeInBlocks(Encoding::ShiftJis, "a\x82 b", {}), "a\xEF\xBF\xBD b");
-  EXPECT_EQ(decodeInBlocks(Encoding::ShiftJis, "a\x82\xFF" "b", {}), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(decodeInBlocks(Encoding::ShiftJis, "a\x82\xFF" "b", {2}), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "\xFF" "a", {}), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(decodeInBlocks(Encoding::ShiftJis,
+                           "a\x82\xFF"
+                           "b",
+                           {}),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(decodeInBlocks(Encoding::ShiftJis,
+                           "a\x82\xFF"
+                           "b",
+                           {2}),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr,
+                           "\xFF"
+                           "a",
+                           {}),
+            "\xEF\xBF\xBD"
+            "a");
   EXPECT_EQ(decodeInBlocks(Encoding::Big5, "x\x81", {}), "x\xEF\xBF\xBD");
   EXPECT_EQ(decodeInBlocks(Encoding::Big5, "x\x81", {1}), "x\xEF\xBF\xBD");
   EXPECT_EQ(decodeInBlocks(Encoding::Gb18030, "\x81\x30", {1}), "\xEF\xBF\xBD");
   // glibc's CP949 passes this unmapped pair before it reports it: still one U+FFFD, and the
   // bytes after it are read.
   EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "\xA2\xE8", {}), "\xEF\xBF\xBD");
-  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "a\xA2\xE8" "b", {}), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(decodeInBlocks(Encoding::EucKr, "a\xA2\xE8" "b", {2}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr,
+                           "a\xA2\xE8"
+                           "b",
+                           {}),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(decodeInBlocks(Encoding::EucKr,
+                           "a\xA2\xE8"
+                           "b",
+                           {2}),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(TextDecoder, LoneBytesAsTheStandardReadsThem) {
@@ -269,18 +314,71 @@ TEST(TextDecoder, LoneBytesAsTheStandardReadsThem) {
     const char* bytes;
     const char* text;
   } rows[] = {
-      {Encoding::ShiftJis, "a\x80" "b", "a\xC2\x80" "b"},       // U+0080, which glibc rejects
-      {Encoding::Gbk, "a\x80" "b", "a\xE2\x82\xAC" "b"},       // the euro sign
+      {Encoding::ShiftJis,
+       "a\x80"
+       "b",
+       "a\xC2\x80"
+       "b"},  // U+0080, which glibc rejects
+      {Encoding::Gbk,
+       "a\x80"
+       "b",
+       "a\xE2\x82\xAC"
+       "b"},  // the euro sign
       {Encoding::Gb18030, "\x80", "\xE2\x82\xAC"},
-      {Encoding::Big5, "a\x80" "b", "a\xEF\xBF\xBD" "b"},      // an error, which glibc reads as U+0080
-      {Encoding::Big5, "a\xA4\x80" "b", "a\xEF\xBF\xBD" "b"}, // a lead and 0x80: one error
+      {Encoding::Big5,
+       "a\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},  // an error, which glibc reads as U+0080
+      {Encoding::Big5,
+       "a\xA4\x80"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},  // a lead and 0x80: one error
+      {Encoding::Big5,
+       "a\xFF\x80"
+       "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b"},  // no lead: two errors
       {Encoding::Big5, "\xA4\x40\x80\x80\xA4\x40", "\xE4\xB8\x80\xEF\xBF\xBD\xEF\xBF\xBD\xE4\xB8\x80"},
+      {Encoding::EucJp,
+       "a\x80\x9F\xA0\xFF"
+       "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "b"},
+      {Encoding::EucJp,
+       "\xA4\xA2\xA4\x90"
+       "b",
+       "\xE3\x81\x82\xEF\xBF\xBD"
+       "b"},  // a lead and 0x90: one error
+      {Encoding::EucJp,
+       "\x8F\xA1\x90"
+       "b",
+       "\xEF\xBF\xBD"
+       "b"},
+      {Encoding::EucJp,
+       "\x8F\xA1\xA1"
+       "b",
+       "\xEF\xBF\xBD"
+       "b"},  // no character there: one error
+      {Encoding::EucJp,
+       "\x8F\xB0\xA1"
+       "b",
+       "\xE4\xB8\x82"
+       "b"},                                          // JIS X 0212's first kanji
+      {Encoding::EucJp, "\x8E\xB1", "\xEF\xBD\xB1"},  // half-width katakana
+      // A character the end of the stream cuts is one error, however many bytes it had.
+      {Encoding::EucJp, "a\x8F\xA2", "a\xEF\xBF\xBD"},
+      {Encoding::Gb18030, "a\x81\x30\x81", "a\xEF\xBF\xBD"},
   };
   for (const Row& r : rows) {
     std::string bytes = r.bytes;
     EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {}), r.text) << encodingName(r.encoding) << " " << bytes;
     for (size_t cut = 0; cut <= bytes.size(); ++cut)
       EXPECT_EQ(decodeInBlocks(r.encoding, bytes, {cut}), r.text) << encodingName(r.encoding) << " cut " << cut;
+    std::vector<size_t> everyByte;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) everyByte.push_back(cut);
+    EXPECT_EQ(decodeInBlocks(r.encoding, bytes, everyByte), r.text) << encodingName(r.encoding) << " byte by byte";
   }
 }
 

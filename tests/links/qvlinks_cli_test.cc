@@ -79,6 +79,7 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
       {"a missing file among others: named, and the run goes on", {"PAGE", "MISSING", "PAGE"}, "x.html\nx.html\n",
        noFile, 2},
       {"the first failure's status", {"DIR", "PAGE", "MISSING"}, "x.html\n", isDir + noFile, 21},
+      {"a later failure leaves the first one's status", {"PAGE", "MISSING", "DIR"}, "x.html\n", noFile + isDir, 2},
       {"one file named twice is two files", {"PAGE", "PAGE"}, "x.html\nx.html\n", "", 0},
       {"an option-like argument after the first file is ignored", {"PAGE", "-x", "PAGE"}, "x.html\nx.html\n", "", 0},
       {"an option after the first file is ignored with its value", {"PAGE", "-G", "BASED", "-lP", "MISSING", "PAGE"},
@@ -320,6 +321,7 @@ TEST(QvlinksOptions, RawTextAndAddedAttributes) {
        "<video src=v poster=p><audio src=au><source src=so><track src=t><embed src=e><object data=o>"
        "<blockquote cite=bq><q cite=q><del cite=d><ins cite=in><html manifest=m><a href=h ping='p1 p2'>",
        {"-a"}, "f\nb\ni\ns\nv\np\nau\nso\nt\ne\no\nbq\nq\nd\nin\nm\nh\np1\np2\n"},
+      {"-a: area ping", "<area href=a ping='p1 p2'>", {"-a"}, "a\np1\np2\n"},
       {"-a: added rows match names exactly", "<form actio=1 actions=2><video poste=3 src2=4><q cites=5>", {"-a"}, ""},
       {"without -a they print nothing", "<form action=f><video poster=p><img srcset=s>", {}, ""},
       {"-a: a srcset gives one link per candidate", "<img src=a.png srcset='b.png 2x, c,d.png 100w,e.png'>", {"-a"},
