@@ -49,10 +49,12 @@ ScanStep cutOrDrop(BrowserScan* scan, const char* lt, const char* end, bool fina
   return ScanStep{end, false};
 }
 
+// A wanted attribute's name is the wanted name itself (knownName), so it is not copied.
 void keepAttribute(AttributeArray* array, size_t index, const char* name, const char* nameEnd, const char* value,
-                   const char* valueEnd) {
+                   const char* valueEnd, const char* knownName) {
   reserveAttributes(array, index + 1);
   MarkupAttribute& a = array->records[index];
+  a.name = knownName;
   a.rawName = name;
   a.rawNameLength = static_cast<size_t>(nameEnd - name);
   a.rawValue = value;
@@ -68,18 +70,18 @@ size_t writeAttributes(BrowserScan* scan, size_t kept) {
   for (size_t i = 0; i < kept; ++i) {
     MarkupAttribute& a = records[count];
     a = records[i];
-    const size_t start = arena->length;
-    reserveText(arena, start + 3 * a.rawNameLength + 1);
-    const size_t nameLength = writeName(a.rawName, a.rawNameLength, arena->data + start);
-    arena->data[start + nameLength] = '\0';
-    bool duplicate = false;
-    if (scan->options & EveryAttribute) {
+    if (!a.name) {
+      const size_t start = arena->length;
+      reserveText(arena, start + 3 * a.rawNameLength + 1);
+      const size_t nameLength = writeName(a.rawName, a.rawNameLength, arena->data + start);
+      arena->data[start + nameLength] = '\0';
+      bool duplicate = false;
       for (size_t j = 0; j < count && !duplicate; ++j)
         duplicate = std::strcmp(arena->data + records[j].nameOffset, arena->data + start) == 0;
+      if (duplicate) continue;
+      a.nameOffset = start;
+      arena->length = start + nameLength + 1;
     }
-    if (duplicate) continue;
-    a.nameOffset = start;
-    arena->length = start + nameLength + 1;
     const size_t valueStart = arena->length;
     const size_t rawLength = a.rawValueLength > 0 ? static_cast<size_t>(a.rawValueLength) : 0;
     reserveText(arena, valueStart + attributeValueBound(rawLength) + 1);
@@ -99,8 +101,9 @@ size_t writeAttributes(BrowserScan* scan, size_t kept) {
     arena->length = valueStart + valueLength + 1;
     ++count;
   }
+  const bool copiedNames = scan->options & EveryAttribute;
   for (size_t i = 0; i < count; ++i) {
-    records[i].name = arena->data + records[i].nameOffset;
+    if (copiedNames) records[i].name = arena->data + records[i].nameOffset;
     records[i].value = arena->data + records[i].valueOffset;
   }
   return count;
@@ -204,12 +207,12 @@ ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, con
     }
     const size_t n = static_cast<size_t>(nameEnd - name);
     if (every) {
-      keepAttribute(&scan->attributes, kept++, name, nameEnd, value, valueEnd);
+      keepAttribute(&scan->attributes, kept++, name, nameEnd, value, valueEnd, nullptr);
     } else if (wanted) {
       const int i = wantedIndex(wanted, name, n);
       if (i >= 0 && !((seen >> i) & 1u)) {
         seen |= 1u << i;
-        keepAttribute(&scan->attributes, kept++, name, nameEnd, value, valueEnd);
+        keepAttribute(&scan->attributes, kept++, name, nameEnd, value, valueEnd, wanted->names[i]);
       }
     }
     if (isFont && !facts.fontBreaksOut) {

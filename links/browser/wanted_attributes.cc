@@ -34,8 +34,11 @@ WantedNames* rowFor(WantedTable* table, const char* tag) {
 
 void addName(WantedNames* names, const char* name, size_t n) {
   for (size_t i = 0; i < names->count; ++i)
-    if (names->lengths[i] == n && std::memcmp(names->names[i], name, n) == 0) return;
-  names->names[names->count] = name;
+    if (names->lengths[i] == n && std::memcmp(names->text[i], name, n) == 0) return;
+  if (names->count == kMostWanted || n >= sizeof names->text[0]) return;
+  char* const text = names->text[names->count];
+  std::memcpy(text, name, n);
+  text[n] = '\0';
   names->lengths[names->count] = n;
   ++names->count;
 }
@@ -71,6 +74,14 @@ WantedTable buildTable() {
   return table;
 }
 
+// The names point into their row's own text, once the rows no longer move.
+void pointNames(WantedTable* table) {
+  for (size_t i = 0; i < table->count; ++i) {
+    WantedNames& names = table->tags[i].names;
+    for (size_t k = 0; k < names.count; ++k) names.names[k] = names.text[k];
+  }
+}
+
 // Filled on first use without a guarded static, which would need the C++ runtime's
 // guard functions: the program is single-threaded and links no libstdc++.
 WantedTable gTable;
@@ -81,6 +92,7 @@ uint32_t gLengthsOfLetter[256];
 const WantedTable& table() {
   if (!gTableBuilt) {
     gTable = buildTable();
+    pointNames(&gTable);
     for (size_t i = 0; i < gTable.count; ++i)
       if (gTable.tags[i].length < 32)
         gLengthsOfLetter[static_cast<unsigned char>(gTable.tags[i].tag[0])] |= uint32_t{1} << gTable.tags[i].length;
@@ -102,15 +114,4 @@ const WantedNames* wantedNamesFor(const char* tag, size_t n) {
     if (row.length == n && (n == 1 || std::memcmp(row.tag + 1, tag + 1, n - 1) == 0)) return &row.names;
   }
   return nullptr;
-}
-
-int wantedIndex(const WantedNames* wanted, const char* name, size_t n) {
-  for (size_t i = 0; i < wanted->count; ++i) {
-    if (wanted->lengths[i] != n) continue;
-    const char* w = wanted->names[i];
-    size_t k = 0;
-    while (k < n && kLowerAscii.of[static_cast<unsigned char>(name[k])] == w[k]) ++k;
-    if (k == n) return static_cast<int>(i);
-  }
-  return -1;
 }
