@@ -75,7 +75,7 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
     } else if (spanEqualsNoCase(line, nameLength, "warc-type")) {
       header->type = spanEqualsNoCase(value, valueLength, "response")   ? ResponseRecord
                      : spanEqualsNoCase(value, valueLength, "resource") ? ResourceRecord
-                                                                  : OtherRecord;
+                                                                        : OtherRecord;
     } else if (spanEqualsNoCase(line, nameLength, "warc-target-uri")) {
       if (valueLength >= 2 && value[0] == '<' && value[valueLength - 1] == '>') {
         ++value;
