@@ -92,23 +92,30 @@ struct ValueDecodingRun {
   QV_STOPS(either(eq(c, '&'), either(eq(c, '\0'), eq(c, '\r'))))
 };
 
+// From p on, 16 bytes a time; no byte of [start, p) ends the run. The last bytes, fewer
+// than 16, take one load that ends at end when the run began 16 bytes before it, else one
+// byte at a time.
 template <class Run>
-const char* runEnd16(const char* p, const char* end) {
+const char* runEnd16(const char* start, const char* p, const char* end) {
   for (; end - p >= 16; p += 16) {
     const unsigned m = maskOf(Run::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     if (m) return p + __builtin_ctz(m);
   }
-  return Run::plain(p, end);
+  if (p == end) return p;
+  if (end - start < 16) return Run::plain(p, end);
+  const char* const last = end - 16;
+  const unsigned m = maskOf(Run::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last))));
+  return m ? last + __builtin_ctz(m) : end;
 }
 
 // The AVX2 instances of the templates above are only inlined into this function.
 template <class Run>
-__attribute__((target("avx2"))) const char* runEnd32(const char* p, const char* end) {
+__attribute__((target("avx2"))) const char* runEnd32(const char* start, const char* p, const char* end) {
   for (; end - p >= 32; p += 32) {
     const unsigned m = maskOf(Run::stops(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
     if (m) return p + __builtin_ctz(m);
   }
-  return runEnd16<Run>(p, end);
+  return runEnd16<Run>(start, p, end);
 }
 
 bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
@@ -119,9 +126,9 @@ const char* runEndBy(BrowserRunPath path, const char* p, const char* end) {
     case BrowserRunPath::Plain:
       return Run::plain(p, end);
     case BrowserRunPath::Sse2:
-      return runEnd16<Run>(p, end);
+      return runEnd16<Run>(p, p, end);
     case BrowserRunPath::Avx2:
-      return runEnd32<Run>(p, end);
+      return runEnd32<Run>(p, p, end);
   }
   return Run::plain(p, end);
 }
@@ -133,7 +140,7 @@ inline const char* runEnd(const char* p, const char* end) {
   const char* const plainEnd = end - p > kPlainFirst ? p + kPlainFirst : end;
   const char* q = Run::plain(p, plainEnd);
   if (q < plainEnd || q == end) return q;
-  return cpuHasAvx2() ? runEnd32<Run>(q, end) : runEnd16<Run>(q, end);
+  return cpuHasAvx2() ? runEnd32<Run>(p, q, end) : runEnd16<Run>(p, q, end);
 }
 
 }  // namespace
