@@ -19,7 +19,7 @@ struct WantedTag {
 struct WantedTable {
   size_t count;
   WantedTag tags[kMostTags];
-  unsigned char firstOfLetter[256];  // 1 + the first row whose tag begins with the letter, 0 for none
+  unsigned char firstOfShape[26][32];  // 1 + the first row of a letter a-z and a length below 32, 0 for none
 };
 
 WantedNames* rowFor(WantedTable* table, const char* tag) {
@@ -62,15 +62,21 @@ WantedTable buildTable() {
   addName(rowFor(&table, "base"), "href", 4);
   addName(rowFor(&table, "meta"), "http-equiv", 10);
   addName(rowFor(&table, "meta"), "content", 7);
-  // Rows of one letter next to each other: sorted by first letter, stable.
+  // Rows of one letter and length next to each other: sorted by both, stable.
+  auto after = [](const WantedTag& a, const WantedTag& b) {
+    return a.tag[0] != b.tag[0] ? a.tag[0] > b.tag[0] : a.length > b.length;
+  };
   for (size_t i = 1; i < table.count; ++i)
-    for (size_t j = i; j > 0 && table.tags[j - 1].tag[0] > table.tags[j].tag[0]; --j) {
+    for (size_t j = i; j > 0 && after(table.tags[j - 1], table.tags[j]); --j) {
       const WantedTag t = table.tags[j];
       table.tags[j] = table.tags[j - 1];
       table.tags[j - 1] = t;
     }
-  for (size_t i = table.count; i-- > 0;)
-    table.firstOfLetter[static_cast<unsigned char>(table.tags[i].tag[0])] = static_cast<unsigned char>(i + 1);
+  for (size_t i = table.count; i-- > 0;) {
+    const WantedTag& row = table.tags[i];
+    if (row.tag[0] >= 'a' && row.tag[0] <= 'z' && row.length < 32)
+      table.firstOfShape[row.tag[0] - 'a'][row.length] = static_cast<unsigned char>(i + 1);
+  }
   return table;
 }
 
@@ -86,16 +92,12 @@ void pointNames(WantedTable* table) {
 // guard functions: the program is single-threaded and links no libstdc++.
 WantedTable gTable;
 bool gTableBuilt = false;
-// For each first letter, the lengths (below 32) of the rows' tags that begin with it.
-uint32_t gLengthsOfLetter[256];
 
-const WantedTable& table() {
+// Out of line: inlined, the building would cost every lookup a heavy prologue.
+__attribute__((noinline, cold)) const WantedTable& table() {
   if (!gTableBuilt) {
     gTable = buildTable();
     pointNames(&gTable);
-    for (size_t i = 0; i < gTable.count; ++i)
-      if (gTable.tags[i].length < 32)
-        gLengthsOfLetter[static_cast<unsigned char>(gTable.tags[i].tag[0])] |= uint32_t{1} << gTable.tags[i].length;
     gTableBuilt = true;
   }
   return gTable;
@@ -104,14 +106,15 @@ const WantedTable& table() {
 }  // namespace
 
 const WantedNames* wantedNamesFor(const char* tag, size_t n) {
-  if (!gTableBuilt) table();
-  // Most tags of a page have no row: their first letter and length say so in one load.
-  if (n >= 32 || !((gLengthsOfLetter[static_cast<unsigned char>(tag[0])] >> n) & 1u)) return nullptr;
+  if (__builtin_expect(!gTableBuilt, 0)) table();
+  // The rows of the tag's first letter and length: most tags have none, the rest one or two.
+  const unsigned letter = static_cast<unsigned char>(tag[0]) - 'a';
+  if (letter >= 26 || n >= 32) return nullptr;
   const WantedTable& t = gTable;
-  const unsigned char first = static_cast<unsigned char>(tag[0]);
-  for (size_t i = t.firstOfLetter[first]; i > 0 && i <= t.count && t.tags[i - 1].tag[0] == tag[0]; ++i) {
+  for (size_t i = t.firstOfShape[letter][n]; i > 0 && i <= t.count; ++i) {
     const WantedTag& row = t.tags[i - 1];
-    if (row.length == n && (n == 1 || std::memcmp(row.tag + 1, tag + 1, n - 1) == 0)) return &row.names;
+    if (row.tag[0] != tag[0] || row.length != n) break;
+    if (n == 1 || std::memcmp(row.tag + 1, tag + 1, n - 1) == 0) return &row.names;
   }
   return nullptr;
 }
