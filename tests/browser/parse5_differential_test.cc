@@ -1,6 +1,7 @@
 // qvlinks -b against a browser's parser: parse5 with scripting off and Node's URL
 // (node/links.mjs), on the bench's documentation pages and on generated pages rich in the
-// shapes that trip a hand-written scanner. Per page, the two must give the same multiset of links.
+// shapes that trip a hand-written scanner. Per page, the two must give the same links in the
+// same order (the tree's order is the tags' where, as here, nothing is foster-parented).
 //
 // The generator leaves out what tree construction does that the tokenizer does not follow:
 // select, frameset, frame, nested forms, td and th outside a table, a second body or html
@@ -41,7 +42,7 @@ std::string runCommand(const std::string& command) {
   return out;
 }
 
-// file -> its links, sorted.
+// file -> its links, in document order.
 using LinksByFile = std::map<std::string, std::vector<std::string>>;
 
 LinksByFile byFile(const std::string& lines, size_t linkField) {
@@ -55,7 +56,6 @@ LinksByFile byFile(const std::string& lines, size_t linkField) {
     fields.push_back(line.substr(start));
     if (fields.size() > linkField) links[fields[0]].push_back(fields[linkField]);
   }
-  for (auto& entry : links) std::sort(entry.second.begin(), entry.second.end());
   return links;
 }
 
@@ -100,6 +100,7 @@ void compareOnPages(const std::string& dir, const std::vector<std::string>& name
       if (c.second > 0) diff += "  " + std::to_string(c.second) + " more by qvlinks: " + c.first + "\n";
       if (c.second < 0) diff += "  " + std::to_string(-c.second) + " more by parse5:  " + c.first + "\n";
     }
+    if (diff.empty()) diff = "  the same links in another order\n";
     ADD_FAILURE() << n << ": " << a.size() << " links against parse5's " << b.size() << "\n"
                   << diff << "page:\n"
                   << read(dir + "/" + n);
