@@ -171,6 +171,7 @@ int main(int argc, const char* const* argv) {
     context->fileName = fileName;
     startDocumentBase(context, prefix ? prefixedBase(documentPool, prefix, fileName) : base);
     status = scanFile(file, context);
+    finishDocumentLinks(context);
     if (status != APR_SUCCESS) {
       reportFailure(programName, severalFiles, fileName, "\nCould not read", status);
       if (exitCode == 0) exitCode = exitCodeFor(status);

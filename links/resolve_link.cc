@@ -1,34 +1,48 @@
 #include "resolve_link.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ascii_case.h"
+#include "markup/out_of_memory.h"
 
-namespace {
-
-void copyAsWritten(const char* link, size_t n, LinkText* out) {
-  char* bytes = reserveLinkText(out, n);
-  std::memcpy(bytes, link, n);
-  bytes[n] = '\0';
-  out->length = n;
+UrlResolver* makeUrlResolver() {
+  void* memory = std::malloc(sizeof(UrlResolver));
+  if (!memory) exitOutOfMemory();
+  UrlResolver* resolver = new (memory) UrlResolver;
+  static const char kStandIn[] = "https://stand.in/";
+  parseUrl(kStandIn, sizeof kStandIn - 1, nullptr, &resolver->standIn, &resolver->scratch);
+  return resolver;
 }
 
-}  // namespace
+void freeUrlResolver(UrlResolver* resolver) {
+  if (!resolver) return;
+  resolver->~UrlResolver();
+  std::free(resolver);
+}
 
-void setUriBase(UriBase* base, const char* text, size_t n) {
-  clearUriBase(base);
-  const char* errorPos = nullptr;
-  if (uriParseSingleUriExA(&base->uri, text, text + n, &errorPos) != URI_SUCCESS) return;
-  if (!base->uri.scheme.first) {
-    uriFreeUriMembersA(&base->uri);
-    return;
+void setDocumentUrl(UrlResolver* resolver, const char* text) {
+  resolver->hasDocumentUrl = false;
+  resolver->hasBase = false;
+  if (!text) return;
+  LinkText cleaned{};
+  cleanLinkValue(text, std::strlen(text), &cleaned);
+  resolver->hasDocumentUrl =
+      parseUrl(cleaned.bytes, cleaned.length, nullptr, &resolver->documentUrl, &resolver->scratch);
+  releaseLinkText(&cleaned);
+  if (resolver->hasDocumentUrl) {
+    resolver->base = resolver->documentUrl;
+    resolver->hasBase = true;
   }
-  base->absolute = true;
 }
 
-void clearUriBase(UriBase* base) {
-  if (base->absolute) uriFreeUriMembersA(&base->uri);
-  base->absolute = false;
+bool setBaseHref(UrlResolver* resolver, const char* href, size_t n) {
+  const UrlRecord* against = resolver->hasDocumentUrl ? &resolver->documentUrl : nullptr;
+  if (!parseUrl(href, n, against, &resolver->url, &resolver->scratch)) return false;
+  resolver->base = resolver->url;
+  resolver->hasBase = true;
+  return true;
 }
 
 void cleanLinkValue(const char* value, size_t n, LinkText* out) {
@@ -45,40 +59,12 @@ void cleanLinkValue(const char* value, size_t n, LinkText* out) {
   out->length = length;
 }
 
-bool isUriReference(const char* text, size_t n) {
-  UriUriA uri;
-  const char* errorPos = nullptr;
-  if (uriParseSingleUriExA(&uri, text, text + n, &errorPos) != URI_SUCCESS) return false;
-  uriFreeUriMembersA(&uri);
-  return true;
-}
-
-bool resolveLink(const UriBase* base, const char* link, size_t n, LinkText* out) {
-  if (!base->absolute) {
-    copyAsWritten(link, n, out);
-    return false;
+const UrlRecord* resolveLink(UrlResolver* resolver, const char* link, size_t n, bool* rejected) {
+  const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
+  if (parseUrl(link, n, base, &resolver->url, &resolver->scratch)) {
+    *rejected = false;
+    return &resolver->url;
   }
-  UriUriA reference;
-  const char* errorPos = nullptr;
-  if (uriParseSingleUriExA(&reference, link, link + n, &errorPos) != URI_SUCCESS) {
-    copyAsWritten(link, n, out);
-    return false;
-  }
-  UriUriA resolved;
-  bool done = false;
-  if (uriAddBaseUriExA(&resolved, &reference, &base->uri, URI_RESOLVE_STRICTLY) == URI_SUCCESS) {
-    int chars = 0;
-    if (uriToStringCharsRequiredA(&resolved, &chars) == URI_SUCCESS) {
-      char* bytes = reserveLinkText(out, static_cast<size_t>(chars));
-      int written = 0;
-      if (uriToStringA(bytes, &resolved, chars + 1, &written) == URI_SUCCESS) {
-        out->length = std::strlen(bytes);
-        done = true;
-      }
-    }
-    uriFreeUriMembersA(&resolved);
-  }
-  uriFreeUriMembersA(&reference);
-  if (!done) copyAsWritten(link, n, out);
-  return done;
+  *rejected = base || !parseUrl(link, n, &resolver->standIn, &resolver->url, &resolver->scratch);
+  return nullptr;
 }

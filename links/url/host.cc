@@ -71,7 +71,7 @@ bool validUtf8(const unsigned char* s, size_t n) {
 
 // An ASCII domain none of whose labels starts with "xn--" maps to its lower case: UTS #46
 // has nothing else to do with it, and the library call costs more than the whole parse.
-bool plainAsciiDomain(const std::string& domain) {
+bool plainAsciiDomain(const UrlText& domain) {
   const size_t n = domain.size();
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(domain[i]);
@@ -86,22 +86,23 @@ bool plainAsciiDomain(const std::string& domain) {
 
 }  // namespace
 
-bool domainToAscii(const std::string& domain, std::string* out) {
+bool domainToAscii(UrlText* domain, UrlText* out) {
   out->clear();
-  if (plainAsciiDomain(domain)) {
-    out->reserve(domain.size());
-    for (char c : domain) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  if (plainAsciiDomain(*domain)) {
+    for (char c : *domain) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   } else {
-    if (!validUtf8(reinterpret_cast<const unsigned char*>(domain.data()), domain.size())) return false;
+    if (!validUtf8(reinterpret_cast<const unsigned char*>(domain->data()), domain->size())) return false;
     // The library reads a NUL-terminated string: one inside ends the domain early, so refuse it.
-    if (std::memchr(domain.data(), '\0', domain.size())) return false;
+    if (std::memchr(domain->data(), '\0', domain->size())) return false;
     char* ascii = nullptr;
-    const int status = idn2_to_ascii_8z(domain.c_str(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+    const int status = idn2_to_ascii_8z(domain->terminated(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
     if (status == IDN2_MALLOC) exitOutOfMemory();
     if (status != IDN2_OK) return false;
-    out->assign(ascii);
+    out->assign(ascii, std::strlen(ascii));
     idn2_free(ascii);
-    for (char& c : *out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    for (size_t i = 0; i < out->size(); ++i) {
+      if ((*out)[i] >= 'A' && (*out)[i] <= 'Z') (*out)[i] = static_cast<char>((*out)[i] + 32);
+    }
   }
   if (out->empty()) return false;
   for (char c : *out) {
@@ -110,7 +111,7 @@ bool domainToAscii(const std::string& domain, std::string* out) {
   return true;
 }
 
-bool parseHost(const char* input, size_t n, bool special, UrlRecord* url, std::string* scratch) {
+bool parseHost(const char* input, size_t n, bool special, UrlRecord* url, UrlText* scratch) {
   url->host.clear();
   if (n > 0 && input[0] == '[') {
     if (input[n - 1] != ']' || n < 2) return false;
@@ -131,7 +132,7 @@ bool parseHost(const char* input, size_t n, bool special, UrlRecord* url, std::s
     return true;
   }
   percentDecode(input, n, scratch);
-  if (!domainToAscii(*scratch, &url->host)) return false;
+  if (!domainToAscii(scratch, &url->host)) return false;
   if (endsInNumber(url->host.data(), url->host.size())) {
     uint32_t address = 0;
     if (!parseIpv4(url->host.data(), url->host.size(), &address)) return false;

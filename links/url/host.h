@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include "url_text.h"
 
 #include "url_record.h"
 
 // Parses [input, input + n) into url->host and url->hostKind; false on failure.
 // scratch is a buffer the caller reuses.
-bool parseHost(const char* input, size_t n, bool special, UrlRecord* url, std::string* scratch);
+bool parseHost(const char* input, size_t n, bool special, UrlRecord* url, UrlText* scratch);
 
 // The domain to ASCII by UTS #46 with the web's flags; false on failure.
-bool domainToAscii(const std::string& domain, std::string* out);
+bool domainToAscii(UrlText* domain, UrlText* out);

@@ -82,9 +82,12 @@ bool parseIpv4(const char* host, size_t n, uint32_t* address) {
   return true;
 }
 
-void appendIpv4(std::string* out, uint32_t address) {
+void appendIpv4(UrlText* out, uint32_t address) {
   for (int shift = 24; shift >= 0; shift -= 8) {
-    out->append(std::to_string((address >> shift) & 255));
+    const unsigned part = (address >> shift) & 255;
+    if (part >= 100) out->push_back(static_cast<char>('0' + part / 100));
+    if (part >= 10) out->push_back(static_cast<char>('0' + part / 10 % 10));
+    out->push_back(static_cast<char>('0' + part % 10));
     if (shift) out->push_back('.');
   }
 }

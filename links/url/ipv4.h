@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include "url_text.h"
 
 // True when the last label (after one trailing '.') is all digits or an 0x number: such
 // a host must parse as IPv4 or not at all.
@@ -13,4 +13,4 @@ bool endsInNumber(const char* host, size_t n);
 bool parseIpv4(const char* host, size_t n, uint32_t* address);
 
 // Dotted decimal, appended.
-void appendIpv4(std::string* out, uint32_t address);
+void appendIpv4(UrlText* out, uint32_t address);

@@ -98,7 +98,7 @@ bool parseIpv6(const char* text, size_t n, uint16_t pieces[8]) {
   return true;
 }
 
-void appendIpv6(std::string* out, const uint16_t pieces[8]) {
+void appendIpv6(UrlText* out, const uint16_t pieces[8]) {
   int compress = -1;
   int longest = 1;
   for (int i = 0; i < 8;) {
@@ -120,7 +120,7 @@ void appendIpv6(std::string* out, const uint16_t pieces[8]) {
     if (ignore0 && pieces[i] == 0) continue;
     ignore0 = false;
     if (compress == i) {
-      out->append(i == 0 ? "::" : ":");
+      out->append("::", i == 0 ? 2 : 1);
       ignore0 = true;
       continue;
     }

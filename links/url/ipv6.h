@@ -3,11 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include "url_text.h"
 
 // [text, text + n) without its brackets. False when it is no IPv6 address.
 bool parseIpv6(const char* text, size_t n, uint16_t pieces[8]);
 
 // Lower-case hex without leading zeros; the first longest run of two or more zero
 // pieces as "::". Appended, without brackets.
-void appendIpv6(std::string* out, const uint16_t pieces[8]);
+void appendIpv6(UrlText* out, const uint16_t pieces[8]);

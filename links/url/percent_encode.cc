@@ -11,11 +11,11 @@ int hexValue(char c) {
 
 }  // namespace
 
-void appendEncoded(std::string* out, const char* bytes, size_t n, uint8_t set) {
+void appendEncoded(UrlText* out, const char* bytes, size_t n, uint8_t set) {
   for (size_t i = 0; i < n; ++i) appendEncoded(out, static_cast<unsigned char>(bytes[i]), set);
 }
 
-void percentDecode(const char* bytes, size_t n, std::string* out) {
+void percentDecode(const char* bytes, size_t n, UrlText* out) {
   out->clear();
   for (size_t i = 0; i < n; ++i) {
     int high = 0;

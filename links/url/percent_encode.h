@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include "url_text.h"
 
 enum PercentEncodeSet : uint8_t {
   C0ControlSet = 1,     // C0 controls and every byte past 0x7E
@@ -43,7 +43,7 @@ inline constexpr PercentEncodeTable kPercentEncode{};
 
 // Appends the byte, as %XX when it is in the set. Bytes past 0x7F are UTF-8 already:
 // each is encoded on its own, which is what encoding its code point gives.
-inline void appendEncoded(std::string* out, unsigned char byte, uint8_t set) {
+inline void appendEncoded(UrlText* out, unsigned char byte, uint8_t set) {
   if (kPercentEncode[byte] & set) {
     static const char kHex[] = "0123456789ABCDEF";
     const char triple[3] = {'%', kHex[byte >> 4], kHex[byte & 15]};
@@ -53,7 +53,7 @@ inline void appendEncoded(std::string* out, unsigned char byte, uint8_t set) {
   }
 }
 
-void appendEncoded(std::string* out, const char* bytes, size_t n, uint8_t set);
+void appendEncoded(UrlText* out, const char* bytes, size_t n, uint8_t set);
 
 // The bytes with each %XX of two hex digits decoded; any other % stays.
-void percentDecode(const char* bytes, size_t n, std::string* out);
+void percentDecode(const char* bytes, size_t n, UrlText* out);

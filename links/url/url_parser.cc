@@ -51,11 +51,11 @@ bool startsWithWindowsDriveLetter(const char* s, size_t p, size_t n) {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-bool isSingleDot(const std::string& s) {
+bool isSingleDot(const UrlText& s) {
   return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
 }
 
-bool isDoubleDot(const std::string& s) {
+bool isDoubleDot(const UrlText& s) {
   auto dotAt = [&s](size_t i, size_t* next) {
     if (i < s.size() && s[i] == '.') {
       *next = i + 1;
@@ -73,14 +73,13 @@ bool isDoubleDot(const std::string& s) {
 }
 
 // The path's first segment, when the path has exactly one.
-bool onlySegmentIsDriveLetter(const std::string& path) {
+bool onlySegmentIsDriveLetter(const UrlText& path) {
   return path.size() == 3 && path[0] == '/' && isNormalizedWindowsDriveLetter(path.data() + 1, 2);
 }
 
 void shortenPath(UrlRecord* url) {
   if (url->scheme == "file" && onlySegmentIsDriveLetter(url->path)) return;
-  const size_t slash = url->path.rfind('/');
-  if (slash != std::string::npos) url->path.resize(slash);
+  url->path.truncate(url->path.findLast('/'));
 }
 
 void copyAuthority(UrlRecord* url, const UrlRecord& base) {
@@ -111,7 +110,7 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
   url->hasFragment = false;
   url->special = false;
 
-  std::string& buffer = scratch->buffer;
+  UrlText& buffer = scratch->buffer;
   buffer.clear();
   bool atSignSeen = false;
   bool insideBrackets = false;
@@ -257,7 +256,7 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
 
       case State::Authority:
         if (c == '@') {
-          if (atSignSeen) buffer.insert(0, "%40");
+          if (atSignSeen) buffer.prepend("%40", 3);
           atSignSeen = true;
           for (char b : buffer) {
             if (b == ':' && !passwordTokenSeen) {
@@ -318,7 +317,7 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
         break;
 
       case State::File:
-        url->scheme = "file";
+        url->scheme.assign("file", 4);
         url->special = true;
         url->host.clear();
         url->hostKind = HostKind::Name;
@@ -362,10 +361,10 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
             url->host = base->host;
             url->hostKind = base->hostKind;
             if (!startsWithWindowsDriveLetter(input, static_cast<size_t>(p), n)) {
-              const size_t second = base->path.find('/', 1);
-              const size_t firstLength = (second == std::string::npos ? base->path.size() : second) - 1;
-              if (!base->path.empty() && isNormalizedWindowsDriveLetter(base->path.data() + 1, firstLength)) {
-                url->path.append(base->path, 0, firstLength + 1);
+              // The base's first segment, with the '/' before it.
+              const size_t first = base->path.empty() ? 0 : base->path.findFrom('/', 1);
+              if (first == 3 && isNormalizedWindowsDriveLetter(base->path.data() + 1, 2)) {
+                url->path.append(base->path.data(), first);
               }
             }
           }

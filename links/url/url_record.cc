@@ -1,6 +1,6 @@
 #include "url_record.h"
 
-int32_t defaultPort(const std::string& scheme) {
+int32_t defaultPort(const UrlText& scheme) {
   switch (scheme.size()) {
     case 2:
       return scheme == "ws" ? 80 : -2;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "href_string.h"
 #include "json_rows.h"
 #include "url_parser.h"
 
@@ -44,9 +45,7 @@ std::string parsed(const std::string& rawInput, const std::string* rawBase, bool
   const std::string input = withoutNewlines(rawInput);
   UrlRecord url;
   *ok = parseUrl(input.data(), input.size(), rawBase ? &baseRecord : nullptr, &url, &scratch);
-  std::string href;
-  if (*ok) appendHref(&href, url);
-  return href;
+  return *ok ? hrefString(url) : std::string();
 }
 
 TEST(PublicSuite, EveryRowButTheSkippedOnes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "href_string.h"
 #include "url_parser.h"
 
 namespace {
@@ -26,8 +27,7 @@ void runCases(const std::vector<Case>& cases) {
     }
     UrlRecord url;
     const bool ok = parseUrl(c.input, std::strlen(c.input), c.base ? &base : nullptr, &url, &scratch);
-    std::string href;
-    if (ok) appendHref(&href, url);
+    const std::string href = ok ? hrefString(url) : std::string();
     if (c.expected) {
       EXPECT_TRUE(ok);
       EXPECT_EQ(href, c.expected);
