@@ -12,6 +12,11 @@
 
 namespace {
 
+// The library copies a domain several times over (as UTF-32, normalised) before it finds
+// that the result exceeds the 255 bytes it allows. A longer input than this is refused at
+// once; only a domain padded with code points that map to nothing could still have fitted.
+constexpr size_t kLongestDomainInput = 4096;
+
 bool forbiddenHostByte(unsigned char c) {
   switch (c) {
     case 0x00:
@@ -91,6 +96,7 @@ bool domainToAscii(UrlText* domain, UrlText* out) {
   if (plainAsciiDomain(*domain)) {
     for (char c : *domain) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   } else {
+    if (domain->size() > kLongestDomainInput) return false;
     if (!validUtf8(reinterpret_cast<const unsigned char*>(domain->data()), domain->size())) return false;
     // The library reads a NUL-terminated string: one inside ends the domain early, so refuse it.
     if (std::memchr(domain->data(), '\0', domain->size())) return false;

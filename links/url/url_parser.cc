@@ -51,25 +51,15 @@ bool startsWithWindowsDriveLetter(const char* s, size_t p, size_t n) {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-bool isSingleDot(const UrlText& s) {
-  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
+bool isSingleDot(const char* s, size_t n) {
+  return (n == 1 && s[0] == '.') || (n == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
 }
 
-bool isDoubleDot(const UrlText& s) {
-  auto dotAt = [&s](size_t i, size_t* next) {
-    if (i < s.size() && s[i] == '.') {
-      *next = i + 1;
-      return true;
-    }
-    if (i + 2 < s.size() + 0 && s[i] == '%' && s[i + 1] == '2' && (s[i + 2] | 0x20) == 'e') {
-      *next = i + 3;
-      return true;
-    }
-    return false;
-  };
-  size_t middle = 0;
-  size_t end = 0;
-  return s.size() <= 6 && dotAt(0, &middle) && dotAt(middle, &end) && end == s.size();
+// "..", ".%2e", "%2e." or "%2e%2e", in either case.
+bool isDoubleDot(const char* s, size_t n) {
+  if (n == 2) return s[0] == '.' && s[1] == '.';
+  if (n == 4) return (isSingleDot(s, 1) && isSingleDot(s + 1, 3)) || (isSingleDot(s, 3) && isSingleDot(s + 3, 1));
+  return n == 6 && isSingleDot(s, 3) && isSingleDot(s + 3, 3);
 }
 
 // The path's first segment, when the path has exactly one.
@@ -115,6 +105,8 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
   bool atSignSeen = false;
   bool insideBrackets = false;
   bool passwordTokenSeen = false;
+  bool segmentOpen = false;  // the path state has written a segment's '/' and not yet ended it
+  size_t segmentStart = 0;   // where that '/' is
   State state = State::SchemeStart;
   const auto remainingStartsWith = [&](ptrdiff_t p, char c) {
     return static_cast<size_t>(p + 1) < n && input[p + 1] == c;
@@ -377,7 +369,12 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
         if (c == kEnd || c == '/' || c == '\\' || c == '?' || c == '#') {
           --p;
           if (isWindowsDriveLetter(buffer.data(), buffer.size())) {
-            // The drive letter quirk: the buffer becomes the path's first segment.
+            // The drive letter quirk: the buffer becomes the start of the path's first segment.
+            segmentStart = url->path.size();
+            url->path.push_back('/');
+            url->path.append(buffer);
+            segmentOpen = true;
+            buffer.clear();
             state = State::Path;
           } else if (buffer.empty()) {
             url->host.clear();
@@ -411,21 +408,27 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
         break;
 
       case State::Path:
+        // The segment is written into the path as it is read, after its '/', and taken
+        // back if it is a dot segment: a long path is never held twice.
         if (c == kEnd || c == '/' || (url->special && c == '\\') || c == '?' || c == '#') {
           const bool slash = c == '/' || (url->special && c == '\\');
-          if (isDoubleDot(buffer)) {
+          if (!segmentOpen) {
+            segmentStart = url->path.size();
+            url->path.push_back('/');
+          }
+          segmentOpen = false;
+          const char* segment = url->path.data() + segmentStart + 1;
+          const size_t length = url->path.size() - segmentStart - 1;
+          if (isDoubleDot(segment, length)) {
+            url->path.truncate(segmentStart);
             shortenPath(url);
             if (!slash) url->path.push_back('/');
-          } else if (isSingleDot(buffer)) {
+          } else if (isSingleDot(segment, length)) {
+            url->path.truncate(segmentStart);
             if (!slash) url->path.push_back('/');
-          } else {
-            if (url->scheme == "file" && url->path.empty() && isWindowsDriveLetter(buffer.data(), buffer.size())) {
-              buffer[1] = ':';
-            }
-            url->path.push_back('/');
-            url->path.append(buffer);
+          } else if (segmentStart == 0 && url->scheme == "file" && isWindowsDriveLetter(segment, length)) {
+            url->path[2] = ':';
           }
-          buffer.clear();
           if (c == '?') {
             url->hasQuery = true;
             state = State::Query;
@@ -434,7 +437,12 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
             state = State::Fragment;
           }
         } else {
-          appendEncoded(&buffer, static_cast<unsigned char>(c), PathSet);
+          if (!segmentOpen) {
+            segmentStart = url->path.size();
+            url->path.push_back('/');
+            segmentOpen = true;
+          }
+          appendEncoded(&url->path, static_cast<unsigned char>(c), PathSet);
         }
         break;
 
