@@ -86,12 +86,8 @@ struct FieldSink {
 void writeRecord(ExtractContext* context, const char* fileName, size_t line, const char* tagName, const char* attribute,
                  const char* value, size_t n) {
   const unsigned escapes = fieldEscapes(context);
-  const UrlRecord* url = nullptr;
-  bool rejected = false;
-  if (context->options & ResolveLinks) {
-    cleanLinkValue(value, n, &context->cleaned);
-    url = resolveLink(context->resolver, context->cleaned.bytes, context->cleaned.length, &rejected);
-  }
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  if (context->options & ResolveLinks) resolved = resolveLink(context->resolver, value, n, &context->cleaned);
   if (context->options & LabelRecords) {
     putField(fileName, std::strlen(fileName), escapes);
     putByte('\t');
@@ -100,15 +96,21 @@ void writeRecord(ExtractContext* context, const char* fileName, size_t line, con
     putField(tagName, std::strlen(tagName), escapes);
     putByte('\t');
     putField(attribute, std::strlen(attribute), escapes);
-    if (rejected) putByte('!');
+    if (resolved.rejected) putByte('!');
     putByte('\t');
   }
   if (context->options & ResolveLinks) {
-    if (url) {
+    if (resolved.head && !escapes) {
+      putBytes(resolved.head, resolved.headLength);
+      putBytes(resolved.tail, resolved.tailLength);
+    } else if (resolved.head) {
+      putField(resolved.head, resolved.headLength, escapes);
+      putField(resolved.tail, resolved.tailLength, escapes);
+    } else if (resolved.url) {
       const FieldSink sink{escapes};
-      writeHref(sink, *url);
+      writeHref(sink, *resolved.url);
     } else {
-      putField(context->cleaned.bytes, context->cleaned.length, escapes);
+      putField(resolved.written, resolved.writtenLength, escapes);
     }
   } else {
     const char* base = context->baseUrl;

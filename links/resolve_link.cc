@@ -35,6 +35,8 @@ void setDocumentUrl(UrlResolver* resolver, const char* text) {
     resolver->base = resolver->documentUrl;
     resolver->hasBase = true;
   }
+  resolver->fast.usable = false;
+  if (resolver->hasBase) prepareFastBase(resolver->base, &resolver->fast);
 }
 
 bool setBaseHref(UrlResolver* resolver, const char* href, size_t n) {
@@ -42,6 +44,7 @@ bool setBaseHref(UrlResolver* resolver, const char* href, size_t n) {
   if (!parseUrl(href, n, against, &resolver->url, &resolver->scratch)) return false;
   resolver->base = resolver->url;
   resolver->hasBase = true;
+  prepareFastBase(resolver->base, &resolver->fast);
   return true;
 }
 
@@ -59,12 +62,34 @@ void cleanLinkValue(const char* value, size_t n, LinkText* out) {
   out->length = length;
 }
 
-const UrlRecord* resolveLink(UrlResolver* resolver, const char* link, size_t n, bool* rejected) {
-  const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
-  if (parseUrl(link, n, base, &resolver->url, &resolver->scratch)) {
-    *rejected = false;
-    return &resolver->url;
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  size_t length = static_cast<size_t>(end - start);
+  size_t headLength = 0;
+  size_t tailStart = 0;
+  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
+  // it stands, and needs no copy.
+  if (resolver->hasBase && resolveFast(resolver->fast, start, length, &headLength, &tailStart)) {
+    resolved.head = resolver->fast.directory.data();
+    resolved.headLength = headLength;
+    resolved.tail = start + tailStart;
+    resolved.tailLength = length - tailStart;
+    return resolved;
   }
-  *rejected = base || !parseUrl(link, n, &resolver->standIn, &resolver->url, &resolver->scratch);
-  return nullptr;
+  cleanLinkValue(start, length, scratch);
+  const char* link = scratch->bytes;
+  length = scratch->length;
+  resolved.written = link;
+  resolved.writtenLength = length;
+  const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
+  if (parseUrl(link, length, base, &resolver->url, &resolver->scratch)) {
+    resolved.url = &resolver->url;
+    return resolved;
+  }
+  resolved.rejected = base || !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch);
+  return resolved;
 }

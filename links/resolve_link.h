@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "link_text.h"
+#include "url/fast_relative.h"
 #include "url/url_parser.h"
 
 // What resolving keeps from one link to the next, on the heap: the document's URL, the
@@ -14,6 +15,7 @@ struct UrlResolver {
   bool hasDocumentUrl = false;
   UrlRecord base;
   bool hasBase = false;
+  FastBase fast{};  // the base prepared for the common links
   UrlRecord url;
   UrlScratch scratch;
   UrlRecord standIn;  // a base for telling, where there is none, a relative link from a broken one
@@ -35,7 +37,19 @@ bool setBaseHref(UrlResolver* resolver, const char* href, size_t n);
 // dropped, tab, line feed and carriage return dropped inside. Into out, NUL-terminated.
 void cleanLinkValue(const char* value, size_t n, LinkText* out);
 
-// The cleaned link resolved against the base: the URL, valid until the next call, or null
-// when it is no URL against that base (or, without a base, on its own). *rejected says
-// whether that is the link's own fault: without a base, a relative link is not.
-const UrlRecord* resolveLink(UrlResolver* resolver, const char* link, size_t n, bool* rejected);
+// A link resolved: its URL as head then tail (the common links), or as a parsed URL, or
+// neither when it is no URL. Valid until the next call.
+struct ResolvedLink {
+  const UrlRecord* url;
+  const char* head;
+  size_t headLength;
+  const char* tail;
+  size_t tailLength;
+  const char* written;  // the value under the whitespace rule, as it is printed when it is no URL
+  size_t writtenLength;
+  bool rejected;  // no URL by its own fault: without a base, a relative link is not
+};
+
+// The value, under the whitespace rule, resolved against the base; without a base, parsed
+// on its own. scratch holds the cleaned value when it had to be copied.
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch);

@@ -10,18 +10,18 @@
 
 namespace {
 
-std::string resolved(const char* base, const std::string& link) {
+std::string resolved(const char* base, const std::string& value) {
   UrlResolver* resolver = makeUrlResolver();
   setDocumentUrl(resolver, base);
   LinkText cleaned{};
-  cleanLinkValue(link.data(), link.size(), &cleaned);
-  bool rejected = false;
-  const UrlRecord* url = resolveLink(resolver, cleaned.bytes, cleaned.length, &rejected);
+  const ResolvedLink link = resolveLink(resolver, value.data(), value.size(), &cleaned);
   std::string result;
-  if (url) {
-    result = hrefString(*url);
+  if (link.head) {
+    result = std::string(link.head, link.headLength) + std::string(link.tail, link.tailLength);
+  } else if (link.url) {
+    result = hrefString(*link.url);
   } else {
-    result.assign(cleaned.bytes, cleaned.length);
+    result.assign(link.written, link.writtenLength);
   }
   freeUrlResolver(resolver);
   releaseLinkText(&cleaned);
