@@ -17,9 +17,10 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The suite also lints the man pages and checks a package: those tools too.
+# The suite also lints the man pages, checks a package and holds -R against Node's URL:
+# those tools too.
 test-deps:
-	@sh scripts/install-deps build docs package
+	@sh scripts/install-deps build docs package test
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -38,7 +39,7 @@ fuzz:
 
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	@sh scripts/install-deps build fuzz docs package
+	@sh scripts/install-deps build fuzz docs package test
 	@sh scripts/sanitize-test
 
 # The programs to $(PREFIX)/bin, their pages to $(PREFIX)/share/man/man1;
