@@ -31,6 +31,7 @@ const FuzzTarget kTargets[] = {
     {"scanner", checkScanner},
     {"text_arena", checkTextArena},
     {"unhex", checkUnhex},
+    {"url", checkUrl},
 };
 #endif
 
