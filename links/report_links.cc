@@ -154,8 +154,7 @@ void noteBaseOrHeadEnd(const MarkupTag* tag, ExtractContext* context) {
       if (!equalsNoCase(a.name, "href")) continue;
       // A browser keeps the first of an attribute's duplicates; an href that is no URL
       // leaves the document's URL as the base, and still is the first.
-      cleanLinkValue(a.value, std::strlen(a.value), &context->cleaned);
-      setBaseHref(context->resolver, context->cleaned.bytes, context->cleaned.length);
+      setBaseHref(context->resolver, a.value, std::strlen(a.value), &context->cleaned);
       context->baseWait = BaseFixed;
       writeWaitingLinks(context);
       return;

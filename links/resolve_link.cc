@@ -7,6 +7,28 @@
 #include "ascii_case.h"
 #include "markup/out_of_memory.h"
 
+namespace {
+
+// The value under the whitespace rule: in place when nothing inside it changes, as with
+// most values, so that a long one is not held twice; else cleaned into scratch.
+const char* cleanedValue(const char* value, size_t n, LinkText* scratch, size_t* length) {
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  bool inside = false;
+  for (const char* p = start; p < end; ++p) inside |= *p == '\t' || *p == '\n' || *p == '\r';
+  if (!inside) {
+    *length = static_cast<size_t>(end - start);
+    return start;
+  }
+  cleanLinkValue(start, static_cast<size_t>(end - start), scratch);
+  *length = scratch->length;
+  return scratch->bytes;
+}
+
+}  // namespace
+
 UrlResolver* makeUrlResolver() {
   void* memory = std::malloc(sizeof(UrlResolver));
   if (!memory) exitOutOfMemory();
@@ -39,10 +61,13 @@ void setDocumentUrl(UrlResolver* resolver, const char* text) {
   if (resolver->hasBase) prepareFastBase(resolver->base, &resolver->fast);
 }
 
-bool setBaseHref(UrlResolver* resolver, const char* href, size_t n) {
+bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  size_t length = 0;
+  const char* href = cleanedValue(value, n, scratch, &length);
   const UrlRecord* against = resolver->hasDocumentUrl ? &resolver->documentUrl : nullptr;
-  if (!parseUrl(href, n, against, &resolver->url, &resolver->scratch)) return false;
-  resolver->base = resolver->url;
+  if (!parseUrl(href, length, against, &resolver->url, &resolver->scratch)) return false;
+  // A base tag may be as long as a page: its URL moves into place, never copied.
+  swapUrls(&resolver->base, &resolver->url);
   resolver->hasBase = true;
   prepareFastBase(resolver->base, &resolver->fast);
   return true;
@@ -80,9 +105,7 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
     resolved.tailLength = length - tailStart;
     return resolved;
   }
-  cleanLinkValue(start, length, scratch);
-  const char* link = scratch->bytes;
-  length = scratch->length;
+  const char* link = cleanedValue(start, length, scratch, &length);
   resolved.written = link;
   resolved.writtenLength = length;
   const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;

@@ -29,9 +29,10 @@ void freeUrlResolver(UrlResolver* resolver);
 // otherwise; null, or text that is no URL, leaves the document without one.
 void setDocumentUrl(UrlResolver* resolver, const char* text);
 
-// A base tag's cleaned href, resolved against the document's URL, becomes the base.
-// False, leaving the base as it was, when it is no URL.
-bool setBaseHref(UrlResolver* resolver, const char* href, size_t n);
+// A base tag's href, under the whitespace rule and resolved against the document's URL,
+// becomes the base. False, leaving the base as it was, when it is no URL. scratch holds
+// the cleaned value when it had to be copied.
+bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch);
 
 // The value as browsers read it before resolving: leading and trailing ASCII whitespace
 // dropped, tab, line feed and carriage return dropped inside. Into out, NUL-terminated.

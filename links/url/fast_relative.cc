@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "url_parser.h"
-
 namespace {
 
 enum FastClass : uint8_t {
@@ -37,24 +35,42 @@ struct FastTable {
 
 constexpr FastTable kFast{};
 
+constexpr size_t kLongestFastBase = 64 * 1024;
+
 }  // namespace
 
 void prepareFastBase(const UrlRecord& base, FastBase* fast) {
+  // A base of many kilobytes is no common case: its links take the whole parse, and its
+  // path is not held a second time.
   fast->usable = base.special && !base.opaquePath && base.hostKind != HostKind::None && base.scheme != "file" &&
-                 !base.path.empty();
+                 !base.path.empty() && base.path.size() + base.host.size() < kLongestFastBase;
   fast->directory.clear();
   if (!fast->usable) return;
-  UrlRecord origin = base;
-  origin.path.clear();
-  origin.hasQuery = false;
-  origin.hasFragment = false;
-  struct Sink {
-    UrlText* out;
-    void append(const char* bytes, size_t n) { out->append(bytes, n); }
-  } sink{&fast->directory};
-  writeHref(sink, origin);
-  fast->pathStart = fast->directory.size();
-  fast->directory.append(base.path.data(), base.path.findLast('/') + 1);
+  UrlText& d = fast->directory;
+  d.append(base.scheme);
+  d.append("://", 3);
+  if (!base.username.empty() || !base.password.empty()) {
+    d.append(base.username);
+    if (!base.password.empty()) {
+      d.push_back(':');
+      d.append(base.password);
+    }
+    d.push_back('@');
+  }
+  d.append(base.host);
+  if (base.port >= 0) {
+    char digits[8];
+    size_t i = sizeof digits;
+    unsigned port = static_cast<unsigned>(base.port);
+    do {
+      digits[--i] = static_cast<char>('0' + port % 10);
+      port /= 10;
+    } while (port > 0);
+    d.push_back(':');
+    d.append(digits + i, sizeof digits - i);
+  }
+  fast->pathStart = d.size();
+  d.append(base.path.data(), base.path.findLast('/') + 1);
 }
 
 bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headLength, size_t* tailStart) {

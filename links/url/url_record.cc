@@ -14,3 +14,28 @@ int32_t defaultPort(const UrlText& scheme) {
       return -2;
   }
 }
+
+void swapUrls(UrlRecord* a, UrlRecord* b) {
+  a->scheme.swap(b->scheme);
+  a->username.swap(b->username);
+  a->password.swap(b->password);
+  a->host.swap(b->host);
+  a->path.swap(b->path);
+  a->query.swap(b->query);
+  a->fragment.swap(b->fragment);
+  const HostKind hostKind = a->hostKind;
+  a->hostKind = b->hostKind;
+  b->hostKind = hostKind;
+  const int32_t port = a->port;
+  a->port = b->port;
+  b->port = port;
+  const bool opaquePath = a->opaquePath, hasQuery = a->hasQuery, hasFragment = a->hasFragment, special = a->special;
+  a->opaquePath = b->opaquePath;
+  a->hasQuery = b->hasQuery;
+  a->hasFragment = b->hasFragment;
+  a->special = b->special;
+  b->opaquePath = opaquePath;
+  b->hasQuery = hasQuery;
+  b->hasFragment = hasFragment;
+  b->special = special;
+}

@@ -26,5 +26,8 @@ struct UrlRecord {
   bool special = false;  // the scheme is one of ftp, file, http, https, ws, wss
 };
 
+// Trades the two URLs' components, with no copy of their bytes.
+void swapUrls(UrlRecord* a, UrlRecord* b);
+
 // The special scheme's default port, -1 for none (file) and -2 for a scheme not special.
 int32_t defaultPort(const UrlText& scheme);

@@ -45,6 +45,18 @@ class UrlText {
     append(bytes, n);
   }
   void prepend(const char* bytes, size_t n);
+  // Trades blocks with other: no copy.
+  void swap(UrlText& other) {
+    char* bytes = bytes_;
+    const size_t size = size_;
+    const size_t capacity = capacity_;
+    bytes_ = other.bytes_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.bytes_ = bytes;
+    other.size_ = size;
+    other.capacity_ = capacity;
+  }
 
   // Position of the last c, or size() when there is none.
   size_t findLast(char c) const;

@@ -68,6 +68,9 @@ const std::vector<LongLink> kLongLinks = {
     {"Query", {{"<a href='?", 1}, {"q ", 5000000}, {"'>", 1}}, {{"http://h/?", 1}, {"q%20", 4999999}, {"q\n", 1}}},
     {"Fragment", {{"<a href='#", 1}, {"<>", 3000000}, {"'>", 1}}, {{"http://h/#", 1}, {"%3C%3E", 3000000}, {"\n", 1}}},
     {"Host", {{"<a href='http://", 1}, {"Ab.", 3000000}, {"c/'>", 1}}, {{"http://", 1}, {"ab.", 3000000}, {"c/\n", 1}}},
+    {"BaseTag",
+     {{"<base href='http://b/", 1}, {"\xC3\xA9", 3000000}, {"/'><a href=x><a href=y>", 1}},
+     {{"http://b/", 1}, {"%C3%A9", 3000000}, {"/x\n", 1}, {"http://b/", 1}, {"%C3%A9", 3000000}, {"/y\n", 1}}},
 };
 
 // No link makes -R use more than eight times its length beyond what the run needs anyway.
