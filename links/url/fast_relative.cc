@@ -90,7 +90,7 @@ bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headL
         p += 3;
         if (head > fast.pathStart + 1) {
           --head;
-          while (fast.directory[head - 1] != '/') --head;
+          while (head > fast.pathStart + 1 && fast.directory[head - 1] != '/') --head;
         }
       } else {
         break;
