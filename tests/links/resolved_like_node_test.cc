@@ -163,8 +163,7 @@ std::string generatedPage(size_t count) {
                                         "\xE2\x82\xAC",
                                         "\xF0\x9F\x98\x80",
                                         "xn--",
-                                        "B\xC3\xBC"
-                                        "cher",
+                                        "B\303\274cher",
                                         "Example.COM",
                                         "a",
                                         "b.html",
