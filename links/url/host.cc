@@ -89,6 +89,44 @@ bool plainAsciiDomain(const UrlText& domain) {
   return true;
 }
 
+// The length of the label separator at i: '.', or one of the three full stops UTS #46
+// maps to it (U+3002, U+FF0E, U+FF61); 0 for none.
+size_t labelSeparatorAt(const char* s, size_t i, size_t n) {
+  if (i >= n) return 0;
+  if (s[i] == '.') return 1;
+  if (n - i < 3) return 0;
+  const unsigned char a = static_cast<unsigned char>(s[i]);
+  const unsigned char b = static_cast<unsigned char>(s[i + 1]);
+  const unsigned char c = static_cast<unsigned char>(s[i + 2]);
+  const bool stop = (a == 0xE3 && b == 0x80 && c == 0x82) || (a == 0xEF && b == 0xBC && c == 0x8E) ||
+                    (a == 0xEF && b == 0xBD && c == 0xA1);
+  return stop ? 3 : 0;
+}
+
+void appendLower(UrlText* out, const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) out->push_back(s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] + 32) : s[i]);
+}
+
+// One label to ASCII: an ASCII one that is no A-label in lower case, any other through
+// the library. scratch holds the label with its NUL.
+bool appendLabel(const char* s, size_t n, UrlText* out, UrlText* scratch) {
+  bool ascii = true;
+  for (size_t i = 0; i < n; ++i) ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
+  const bool aLabel = n >= 4 && (s[0] | 0x20) == 'x' && (s[1] | 0x20) == 'n' && s[2] == '-' && s[3] == '-';
+  if (ascii && !aLabel) {
+    appendLower(out, s, n);
+    return true;
+  }
+  scratch->assign(s, n);
+  char* converted = nullptr;
+  const int status = idn2_to_ascii_8z(scratch->terminated(), &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+  if (status == IDN2_MALLOC) exitOutOfMemory();
+  if (status != IDN2_OK) return false;
+  appendLower(out, converted, std::strlen(converted));
+  idn2_free(converted);
+  return true;
+}
+
 }  // namespace
 
 bool domainToAscii(UrlText* domain, UrlText* out) {
@@ -100,14 +138,23 @@ bool domainToAscii(UrlText* domain, UrlText* out) {
     if (!validUtf8(reinterpret_cast<const unsigned char*>(domain->data()), domain->size())) return false;
     // The library reads a NUL-terminated string: one inside ends the domain early, so refuse it.
     if (std::memchr(domain->data(), '\0', domain->size())) return false;
-    char* ascii = nullptr;
-    const int status = idn2_to_ascii_8z(domain->terminated(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-    if (status == IDN2_MALLOC) exitOutOfMemory();
-    if (status != IDN2_OK) return false;
-    out->assign(ascii, std::strlen(ascii));
-    idn2_free(ascii);
-    for (size_t i = 0; i < out->size(); ++i) {
-      if ((*out)[i] >= 'A' && (*out)[i] <= 'Z') (*out)[i] = static_cast<char>((*out)[i] + 32);
+    // Label by label: the library checks every label it is given by IDNA2008, which would
+    // refuse an ASCII label such as "a_b" that UTS #46 keeps as it is.
+    const char* const bytes = domain->data();
+    const size_t n = domain->size();
+    UrlText label;
+    size_t start = 0;
+    for (size_t i = 0; i <= n;) {
+      const size_t separator = labelSeparatorAt(bytes, i, n);
+      if (i < n && separator == 0) {
+        ++i;
+        continue;
+      }
+      if (!appendLabel(bytes + start, i - start, out, &label)) return false;
+      if (i == n) break;
+      out->push_back('.');
+      i += separator;
+      start = i;
     }
   }
   if (out->empty()) return false;

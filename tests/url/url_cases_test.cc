@@ -107,6 +107,11 @@ TEST(UrlCases, Hosts) {
       {"http://xn--bcher-kva.de/", nullptr, "http://xn--bcher-kva.de/"},
       {"http://xn--a.com/", nullptr, nullptr},
       {"http://faß.de/", nullptr, "http://xn--fa-hia.de/"},
+      // Label by label: an ASCII label IDNA2008 would refuse stays beside one past ASCII,
+      // and the full stops UTS #46 maps to '.' separate labels.
+      {"http://a_b.Bücher.de/", nullptr, "http://a_b.xn--bcher-kva.de/"},
+      {"http://x。Bücher．de｡/", nullptr, "http://x.xn--bcher-kva.de./"},
+      {"http://a..bü/", nullptr, "http://a..xn--b-eha/"},
   });
 }
 
