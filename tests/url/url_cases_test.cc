@@ -176,6 +176,12 @@ TEST(UrlCases, Paths) {
       {"/\\o\\p", "https://h/", "https://o/p"},
       {"sc:/..//p", nullptr, "sc:/.//p"},
       {"web+x:/.//p", nullptr, "web+x:/.//p"},
+      // The standard: after a ".." that empties the path, an empty segment, so the URL
+      // ends in "/". Node 20 drops the path of a URL that is not special here ("sc:",
+      // "sc://host"); the standard holds.
+      {"sc:/..", nullptr, "sc:/"},
+      {"../..", "sc://host/dir/f", "sc://host/"},
+      {"/%2E%2e", "sc://host/dir/f", "sc://host/"},
   });
 }
 
