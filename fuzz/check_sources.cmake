@@ -6,7 +6,10 @@ set(QV_FUZZ_CHECK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/unhex_checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/url_checks.cc)
 
-# The link records' checks link the real reportLinks, so they build into binaries of their own.
+# The link records' and the archive reader's checks link the real reportLinks, so they build
+# into binaries of their own; the reader reads its pages through the window's file.
 set(QV_FUZZ_LINK_CHECK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/check_failed.cc
-  ${CMAKE_CURRENT_LIST_DIR}/link_records_checks.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/link_records_checks.cc
+  ${CMAKE_CURRENT_LIST_DIR}/warc_checks.cc
+  ${CMAKE_CURRENT_LIST_DIR}/../links/scan_file.cc)

@@ -23,6 +23,10 @@ void checkLinkRecords(const uint8_t* data, size_t size);
 // back as itself and that the fast path agrees with the whole parse.
 void checkUrl(const uint8_t* data, size_t size);
 
+// Reads the input as a web archive, whole, in pieces and cut short, and compares the readings.
+// Links the real reportLinks too.
+void checkWarcRecords(const uint8_t* data, size_t size);
+
 // Names the input in the message of a failed check.
 void setCheckedInputName(const char* name);
 

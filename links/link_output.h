@@ -1,5 +1,6 @@
-// Everything qvlinks writes to standard output: one buffer, written out whole when full,
-// at each record's end on a terminal, and at the end of the run; one error state.
+// Everything qvlinks writes to standard output: one buffer and one error state. Every write
+// ends at a record's end: on a terminal each record as it ends, on a pipe or socket at most
+// PIPE_BUF bytes of whole records, anywhere else a full buffer's whole records.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ enum FieldEscapes : unsigned {
   TerminalEscapes = 2,  // other control bytes but the line feed, and 0x7F, as \xHH (a terminal)
 };
 
-// Starts output to fd. A terminal gets each record as it ends; anything else a full buffer.
+// Starts output to fd, cut into writes by what fd is.
 void startLinkOutput(int fd);
 
 // True when the descriptor given to startLinkOutput is a terminal.
@@ -22,7 +23,7 @@ void putText(const char* text);  // up to its first NUL, as %s ends it
 void putNumber(size_t n);
 void putField(const char* bytes, size_t n, unsigned escapes);
 
-// Ends a record with its terminator byte; a terminal sees it at once.
+// Ends a record with its terminator byte: a write may end here. A terminal sees it at once.
 void endRecord(char terminator);
 
 // True once a write failed: nothing more is written, and the run should end.

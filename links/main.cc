@@ -8,6 +8,7 @@
 #include <apr_general.h>
 #include <apr_getopt.h>
 #include <apr_lib.h>
+#include <apr_portable.h>
 #include <apr_strings.h>
 
 #include "link_output.h"
@@ -17,6 +18,7 @@
 #include "report_links.h"
 #include "scan_file.h"
 #include "url/percent_encode.h"
+#include "warc/read_warc.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ int abortOnPoolFailure(int) { exitOutOfMemory(); }
   putText("\n    -s      Do not search script, style, textarea, title and xmp text for tags");
   putText("\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)");
   putText("\n    -P      Base of each file: this prefix and the file's name, e.g. https://");
+  putText("\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages");
   putText("\n");
   finishLinkOutput();
   std::exit(22);
@@ -44,6 +47,20 @@ int abortOnPoolFailure(int) { exitOutOfMemory(); }
 
 // A status whose low 8 bits are 0 would read as success in the shell.
 int exitCodeFor(apr_status_t status) { return (status & 0xFF) == 0 ? 1 : static_cast<int>(status); }
+
+// The links of each page in an archive; its damage reported as it is met. The status of a
+// read that failed, after the links before it.
+apr_status_t readArchiveFile(apr_file_t* file, ExtractContext* context, const char* programName, const char* fileName,
+                             bool* damaged) {
+  apr_os_file_t fd = -1;
+  apr_status_t status = apr_os_file_get(&fd, file);
+  if (status != APR_SUCCESS) return status;
+  WarcDamage damage{programName, fileName, stderr, 0};
+  ArchiveSource source = descriptorSource(fd);
+  status = readWarc(&source, context, &damage);
+  *damaged = damage.count != 0;
+  return status;
+}
 
 // One file named: today's bare message. Several: which file, and why, on a line of its own.
 void reportFailure(const char* programName, bool severalFiles, const char* fileName, const char* message,
@@ -116,7 +133,8 @@ int main(int argc, const char* const* argv) {
   char letter = 0;
   const char* argument = nullptr;
   int parsedTo = options->ind;  // past the last option read, its argument included
-  while (apr_getopt(options, "VhG:Rl0saP:", &letter, &argument) == APR_SUCCESS) {
+  bool archives = false;        // -W
+  while (apr_getopt(options, "VhG:Rl0saP:W", &letter, &argument) == APR_SUCCESS) {
     parsedTo = options->ind;
     switch (letter) {
       case 'G':
@@ -143,6 +161,11 @@ int main(int argc, const char* const* argv) {
         break;
       case 's':
         context->scanOptions |= SkipRawText;
+        break;
+      case 'W':
+        // Each page's links are resolved against the URI it was fetched from.
+        archives = true;
+        context->options |= ResolveLinks;
         break;
       case 'V':
         putText("\nThis is Quorvel 1.10.2 win");
@@ -174,7 +197,7 @@ int main(int argc, const char* const* argv) {
   const char* programName = apr_filepath_name_get(argv[0]);
   // A mirror's pages are named from inside it: an absolute name would make a URL of the
   // machine's own directories.
-  for (int i = first; prefix && i < argc; ++i) {
+  for (int i = first; prefix && !archives && i < argc; ++i) {
     if (namesAFile[i] && argv[i][0] == '/') {
       std::fprintf(stderr, "%s: %s: -P needs a relative path\n", programName, argv[i]);
       printUsage(argv[0]);
@@ -198,9 +221,15 @@ int main(int argc, const char* const* argv) {
     }
     context->pool = documentPool;
     context->fileName = fileName;
-    const bool asUrlPath = context->options & ResolveLinks;
-    startDocumentBase(context, prefix ? prefixedBase(documentPool, prefix, fileName, asUrlPath) : base);
-    status = scanFile(file, context);
+    if (archives) {
+      bool damaged = false;
+      status = readArchiveFile(file, context, programName, fileName, &damaged);
+      if (damaged && exitCode == 0) exitCode = exitCodeFor(kDamagedArchive);
+    } else {
+      const bool asUrlPath = context->options & ResolveLinks;
+      startDocumentBase(context, prefix ? prefixedBase(documentPool, prefix, fileName, asUrlPath) : base);
+      status = scanFile(file, context);
+    }
     finishDocumentLinks(context);
     if (status != APR_SUCCESS) {
       reportFailure(programName, severalFiles, fileName, "\nCould not read", status);

@@ -22,25 +22,37 @@ void printLink(const char* base, const char* value) {
     if (value[0] != '/') putByte('/');
   }
   putText(value);
-  putByte('\n');
+  endRecord('\n');
 }
 
+// Relative bases join onto one block of the context's, grown and cut in place: a page of
+// many bases costs memory by its longest base and time by its length.
 void applyBase(const MarkupTag* tag, ExtractContext* context) {
+  LinkText& chain = context->baseChain;
+  if (context->baseUrl && context->baseUrl != chain.bytes) {
+    // The document's starting base, a pool copy: taken into the block once, lengths known from then on.
+    const size_t n = std::strlen(context->baseUrl);
+    std::memcpy(reserveLinkText(&chain, n), context->baseUrl, n + 1);
+    chain.length = n;
+    context->baseUrl = chain.bytes;
+  }
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
     const MarkupAttribute& a = tag->attributes[i];
     if (!equalsNoCase(a.name, "href")) continue;
     const char* v = a.value;
-    if (!context->baseUrl || startsWithNoCase(v, "http://") || startsWithNoCase(v, "https://")) {
-      context->baseUrl = apr_pstrdup(context->pool, v);
-    } else if (v[0] == '/') {
-      context->baseUrl = apr_pstrcat(context->pool, context->baseUrl, v, nullptr);
-    } else {
-      context->baseUrl = apr_pstrcat(context->pool, context->baseUrl, "/", v, nullptr);
-    }
+    const size_t n = std::strlen(v);
+    const bool replaces = !context->baseUrl || startsWithNoCase(v, "http://") || startsWithNoCase(v, "https://");
+    if (replaces) chain.length = 0;
+    const size_t slash = !replaces && v[0] != '/' ? 1 : 0;
+    char* const bytes = reserveLinkText(&chain, chain.length + slash + n);
+    if (slash) bytes[chain.length++] = '/';
+    std::memcpy(bytes + chain.length, v, n);
+    chain.length += n;
+    bytes[chain.length] = '\0';
+    context->baseUrl = bytes;
   }
   if (context->baseUrl) {
-    size_t n = std::strlen(context->baseUrl);
-    while (n > 0 && context->baseUrl[n - 1] == '/') context->baseUrl[--n] = '\0';
+    while (chain.length > 0 && chain.bytes[chain.length - 1] == '/') chain.bytes[--chain.length] = '\0';
   }
 }
 
@@ -124,7 +136,7 @@ void writeRecord(ExtractContext* context, const char* fileName, size_t line, con
 }
 
 void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attribute, const char* value, size_t n) {
-  const size_t line = (context->options & LabelRecords) ? lineAt(&context->lines, tag->tagStart) : 0;
+  const size_t line = (context->options & LabelRecords) && tag->tagStart ? lineAt(&context->lines, tag->tagStart) : 0;
   if ((context->options & ResolveLinks) && context->baseWait == BaseAwaited) {
     addWaitingLink(&context->waiting, context->fileName, WaitingLink{line, tag->name, attribute, value, n});
     return;
@@ -246,12 +258,19 @@ void finishDocumentLinks(ExtractContext* context) {
   if (context->options & ResolveLinks) writeWaitingLinks(context);
 }
 
+// Against the document's URL, before any of the page's links: it waits for no base tag.
+void reportHeaderLink(ExtractContext* context, const char* tagName, const char* attribute, const char* value,
+                      size_t n) {
+  writeRecord(context, context->fileName, 0, tagName, attribute, value, n);
+}
+
 void finishReport(ExtractContext* context) {
   finishDocumentLinks(context);
   freeUrlResolver(context->resolver);
   context->resolver = nullptr;
   releaseWaitingLinks(&context->waiting);
   releaseLinkText(&context->cleaned);
+  releaseLinkText(&context->baseChain);
 }
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {

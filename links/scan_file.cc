@@ -26,9 +26,9 @@ struct Window {
   size_t length;
 };
 
-// Up to n bytes into `to`, 0 only at the end. A descriptor left non-blocking by whoever
-// passed it on has nothing yet rather than failing: wait for it.
-apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
+}  // namespace
+
+apr_status_t readAvailable(int fd, char* to, size_t n, size_t* got) {
   for (;;) {
     const ssize_t r = read(fd, to, n);
     if (r >= 0) {
@@ -43,6 +43,8 @@ apr_status_t readSome(int fd, char* to, size_t n, size_t* got) {
     }
   }
 }
+
+namespace {
 
 // Line numbers survive the window's moves: every line end before `from` is counted
 // before the bytes go, and the count's position moves with them to `to`.
@@ -103,7 +105,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     }
     for (size_t got = 0; got < want;) {
       size_t n = 0;
-      status = readSome(fd, window.bytes + window.length, want - got, &n);
+      status = readAvailable(fd, window.bytes + window.length, want - got, &n);
       if (status != APR_SUCCESS) break;
       if (n == 0) {
         atEnd = true;
@@ -125,4 +127,9 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   if (begun) endMarkupScan(&scan);
   std::free(window.bytes);
   return status;
+}
+
+void scanDocumentBuffer(ExtractContext* context, const char* bytes, size_t n) {
+  if (context->options & LabelRecords) startLineCount(&context->lines, bytes);
+  scanMarkupWithOptions(context, bytes, n, context->scanOptions);
 }

@@ -2,6 +2,7 @@
 
 #include "digit_lanes.h"
 #include "pair_byte.h"
+#include "vector_paths.h"
 
 void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
   // The separator at text[2] is never loaded: it is skipped unseen.
@@ -44,8 +45,8 @@ __attribute__((target("ssse3"))) apr_size_t decodeSixteens(const unsigned char* 
 void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
   apr_size_t done = 0;
 #ifdef QV_HAVE_SSSE3_PATH
-  // A read of a flag the runtime set at start-up, once per call of thousands of units.
-  if (__builtin_cpu_supports("ssse3")) done = decodeSixteens(text, units, bytes);
+  // The path chosen at start-up, read once per call of thousands of units.
+  if (vectorPaths().sixteens) done = decodeSixteens(text, units, bytes);
 #endif
   decodeUnitsPlain(text + 3 * done, units - done, bytes + done);
 }

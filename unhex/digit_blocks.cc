@@ -2,6 +2,7 @@
 
 #include "digit_lanes.h"
 #include "pair_byte.h"
+#include "vector_paths.h"
 
 DigitRun decodeDigitBlocksPlain(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
   DigitRun run{0, 0, digit, false};
@@ -271,9 +272,10 @@ QV_WIDE_TARGET DigitRun digitBlocksWide(const unsigned char* text, apr_size_t bl
 
 DigitRun decodeDigitBlocks(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
 #ifdef QV_HAVE_SSSE3_PATH
-  // A read of a flag the runtime set at start-up, once per call of many blocks.
-  if (__builtin_cpu_supports("avx512vbmi2")) return digitBlocksWide(text, blocks, digit, bytes);
-  if (__builtin_cpu_supports("ssse3")) return digitBlocksSsse3(text, blocks, digit, bytes);
+  // The path chosen at start-up, read once per call of many blocks.
+  const DigitPath path = vectorPaths().digits;
+  if (path == DigitPath::Wide) return digitBlocksWide(text, blocks, digit, bytes);
+  if (path == DigitPath::Ssse3) return digitBlocksSsse3(text, blocks, digit, bytes);
 #endif
   return decodeDigitBlocksPlain(text, blocks, digit, bytes);
 }

@@ -3,6 +3,7 @@
 #include "digit_blocks.h"
 #include "digit_lanes.h"
 #include "pair_byte.h"
+#include "vector_paths.h"
 
 apr_size_t firstBadUnitBytePlain(const unsigned char* text, apr_size_t length, int phase) {
   for (apr_size_t i = 0; i < length; ++i) {
@@ -72,8 +73,8 @@ __attribute__((target("ssse3"))) apr_size_t goodPlainBlocks(const unsigned char*
 apr_size_t firstBadUnitByte(const unsigned char* text, apr_size_t length, int phase) {
   apr_size_t done = 0;
 #ifdef QV_HAVE_SSSE3_PATH
-  // A read of a flag the runtime set at start-up, once per block read.
-  if (__builtin_cpu_supports("ssse3")) done = goodUnitGroups(text, length, phase);
+  // The path chosen at start-up, read once per block read.
+  if (vectorPaths().sixteens) done = goodUnitGroups(text, length, phase);
 #endif
   return done + firstBadUnitBytePlain(text + done, length - done, phase);
 }
@@ -81,7 +82,7 @@ apr_size_t firstBadUnitByte(const unsigned char* text, apr_size_t length, int ph
 apr_size_t firstBadPlainByte(const unsigned char* text, apr_size_t length) {
   apr_size_t done = 0;
 #ifdef QV_HAVE_SSSE3_PATH
-  if (__builtin_cpu_supports("ssse3")) done = goodPlainBlocks(text, length);
+  if (vectorPaths().sixteens) done = goodPlainBlocks(text, length);
 #endif
   return done + firstBadPlainBytePlain(text + done, length - done);
 }

@@ -1,11 +1,22 @@
 #include "byte_runs.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
 #include "byte_class.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QV_HAVE_WIDE_RUNS 1  // SSE2 is part of x86-64; AVX2 is looked up at run time
 #endif
+
+RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly) {
+  if (plainOnly || !cpu.sse2) return RunPath::Plain;
+  return cpu.avx2 ? RunPath::Avx2 : RunPath::Sse2;
+}
+
+bool plainRunsAsked(const char* value) { return value != nullptr && value[0] == '1' && value[1] == '\0'; }
 
 const char* skipSpaceRunPlain(const char* p, const char* end) {
   while (p < end && hasClass(*p, SpaceByte)) ++p;
@@ -114,6 +125,21 @@ __attribute__((target("avx2"))) const char* runEnd32(const char* known, const ch
 // A read of a flag the runtime set at start-up.
 bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 
+// The choice made once, before main, as the searches read it.
+struct ActiveRuns {
+  RunPath path;
+  ptrdiff_t shortestWide;  // a run with fewer bytes left takes the plain loop: all of them when plain
+};
+
+ActiveRuns chooseActiveRuns() {
+  // The runtime's own constructor may not have run yet.
+  __builtin_cpu_init();
+  const RunPath path = chooseRunPath(RunCpuFlags{true, cpuHasAvx2()}, plainRunsAsked(std::getenv("QV_NO_SIMD")));
+  return ActiveRuns{path, path == RunPath::Plain ? PTRDIFF_MAX : 16};
+}
+
+const ActiveRuns kActiveRuns = chooseActiveRuns();
+
 template <class Run>
 const char* runEndBy(RunPath path, const char* p, const char* end) {
   switch (path) {
@@ -130,24 +156,25 @@ const char* runEndBy(RunPath path, const char* p, const char* end) {
 // A run that fills its first 16 bytes: 32 bytes a time where the CPU has AVX2.
 template <class Run>
 __attribute__((noinline)) const char* runEndLong(const char* p, const char* end) {
-  if (cpuHasAvx2()) return runEnd32<Run>(p, p + 16, end);
+  if (kActiveRuns.path == RunPath::Avx2) return runEnd32<Run>(p, p + 16, end);
   return runEnd16<Run>(p, p + 16, end);
 }
 
-// Near the end of the document, where no 16 bytes are left.
+// Near the end of the document, where no 16 bytes are left; or everywhere, under QV_NO_SIMD=1.
 template <class Run>
 __attribute__((noinline)) const char* runEndNearEnd(const char* p, const char* end) {
   return Run::plain(p, end);
 }
 
 // A run's first 16 bytes take one SSE2 load, after kPlainFirst bytes looked at plainly
-// for a class whose runs are mostly shorter. Only a run that fills the load reads the CPU's
-// flag (a load and a test, not an indirect call) and may go on 32 bytes a time.
+// for a class whose runs are mostly shorter. Only a run that fills the load reads the path
+// (a load and a test, not an indirect call) and may go on 32 bytes a time. The plain path
+// costs no test of its own: its shortest wide run is longer than any document.
 template <class Run, int kPlainFirst>
 inline const char* runEnd(const char* p, const char* end) {
   for (int i = 0; i < kPlainFirst; ++i, ++p)
     if (p == end || !Run::continues(*p)) return p;
-  if (end - p < 16) return runEndNearEnd<Run>(p, end);
+  if (end - p < kActiveRuns.shortestWide) return runEndNearEnd<Run>(p, end);
   const unsigned stops = stops16<Run>(p);
   if (stops) return p + __builtin_ctz(stops);
   return runEndLong<Run>(p, end);
@@ -156,6 +183,8 @@ inline const char* runEnd(const char* p, const char* end) {
 }  // namespace
 
 bool cpuHasRunPath(RunPath path) { return path != RunPath::Avx2 || cpuHasAvx2(); }
+
+RunPath chosenRunPath() { return kActiveRuns.path; }
 
 const char* skipSpaceRun(const char* p, const char* end) { return runEnd<SpaceRun, 2>(p, end); }
 // Names are mostly one to five bytes. There a byte loop whose exit the CPU predicts beats
@@ -172,6 +201,8 @@ const char* findUnquotedValueEndBy(RunPath path, const char* p, const char* end)
 #else  // one byte at a time everywhere else
 
 bool cpuHasRunPath(RunPath path) { return path == RunPath::Plain; }
+
+RunPath chosenRunPath() { return RunPath::Plain; }
 
 const char* skipSpaceRun(const char* p, const char* end) { return skipSpaceRunPlain(p, end); }
 const char* skipNameRun(const char* p, const char* end) { return skipNameRunPlain(p, end); }

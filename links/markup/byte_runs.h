@@ -17,6 +17,23 @@ const char* findUnquotedValueEndPlain(const char* p, const char* end);
 // functions above take; a path is only called where cpuHasRunPath allows it.
 enum class RunPath { Plain, Sse2, Avx2 };
 bool cpuHasRunPath(RunPath path);
+
+// What the CPU offers the searches: SSE2 is part of every x86-64 CPU, AVX2 is looked up.
+struct RunCpuFlags {
+  bool sse2;
+  bool avx2;
+};
+
+// The widest path the functions above take: a function of its arguments alone, so that
+// every combination of flags can be tried. plainOnly is QV_NO_SIMD=1's asking for the plain
+// loops, to rule the vectorised ones out when a result looks wrong.
+RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly);
+
+// True for the value of QV_NO_SIMD that asks for the plain loops: "1".
+bool plainRunsAsked(const char* value);
+
+// The path this process took at start-up.
+RunPath chosenRunPath();
 const char* skipSpaceRunBy(RunPath path, const char* p, const char* end);
 const char* skipNameRunBy(RunPath path, const char* p, const char* end);
 const char* findUnquotedValueEndBy(RunPath path, const char* p, const char* end);

@@ -25,6 +25,7 @@ void PrintTo(const FuzzTarget& c, std::ostream* os) { *os << c.name; }
 #ifdef QV_REPLAY_LINK_RECORDS
 const FuzzTarget kTargets[] = {
     {"link_records", checkLinkRecords},
+    {"warc", checkWarcRecords},
 };
 #else
 const FuzzTarget kTargets[] = {

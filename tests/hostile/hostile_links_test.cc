@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,10 @@ struct HostileDocument {
   Pieces document;
   Pieces expected;  // standard output
   double memoryPerInputByte;
+  // When given, a page of the same size without what the row is about: the row's processor
+  // time and peak memory must stay within small multiples of that page's.
+  Pieces sameSizeWithout = {};
+  std::vector<std::string> options = {};  // before the file
 };
 
 // Names the case in test listings rather than dumping its bytes.
@@ -81,6 +87,30 @@ const HostileDocument kDocuments[] = {
      {{"<p class=c><a href=\"/x?a=1&amp;b=2\">t</a><img src=i.png alt=''></p>\n", 1000000}},
      {{"/x?a=1&b=2\ni.png\n", 1000000}},
      0},
+    // Each relative base joins the one before: one block grown in place, not a copy per step.
+    {"TwentyThousandBases",
+     {{"<base href=a>", 20000}, {"<a href=x>", 1}},
+     {{"a/", 20000}, {"x\n", 1}},
+     1.5,
+     {{"<bass href=a>", 20000}, {"<a href=x>", 1}}},
+    {"OneBaseOfFortyThousandHrefs",
+     {{"<base", 1}, {" href=a", 40000}, {"><a href=x>", 1}},
+     {{"a/", 40000}, {"x\n", 1}},
+     16,
+     {{"<bass", 1}, {" href=a", 40000}, {"><a href=x>", 1}}},
+    // Under -R only the first base tag counts: the others are passed over.
+    {"TwentyThousandBasesResolved",
+     {{"<base href=a/>", 20000}, {"<a href=x>", 1}},
+     {{"http://h/a/x\n", 1}},
+     1.5,
+     {{"<bass href=a/>", 20000}, {"<a href=x>", 1}},
+     {"-R", "-G", "http://h/"}},
+    {"OneBaseOfFortyThousandHrefsResolved",
+     {{"<base", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
+     {{"http://h/a/x\n", 1}},
+     16,
+     {{"<bass", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
+     {"-R", "-G", "http://h/"}},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
@@ -94,6 +124,31 @@ uint64_t baselineBytes() {
   return bytes;
 }
 
+// The least processor time and peak memory of three runs: a busy machine's noise falls away.
+struct RunShape {
+  long cpuMicroseconds;
+  long maxRssKilobytes;
+};
+
+// The program, the row's options and the file.
+std::vector<std::string> commandFor(const HostileDocument& doc, const std::string& path) {
+  std::vector<std::string> command = {QV_QVLINKS_PATH};
+  command.insert(command.end(), doc.options.begin(), doc.options.end());
+  command.push_back(path);
+  return command;
+}
+
+RunShape shapeOf(const std::vector<std::string>& command, const ProgramInput& input) {
+  RunShape shape{0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const ProgramRun run = runProgram(command, input);
+    EXPECT_EQ(run.exitCode, 0) << command.back();
+    shape.cpuMicroseconds = i == 0 ? run.cpuMicroseconds : std::min(shape.cpuMicroseconds, run.cpuMicroseconds);
+    shape.maxRssKilobytes = i == 0 ? run.maxRssKilobytes : std::min(shape.maxRssKilobytes, run.maxRssKilobytes);
+  }
+  return shape;
+}
+
 TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
   const HostileDocument& doc = GetParam();
   const std::string path = scratchDir() + "/" + doc.name + ".html";
@@ -102,8 +157,7 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
   input.digestOutput = true;
   input.stdinPath = "/dev/null";
   const uint64_t baseline = baselineBytes();
-  const ProgramRun run = runProgram({QV_QVLINKS_PATH, path}, input);
-  unlink(path.c_str());
+  const ProgramRun run = runProgram(commandFor(doc, path), input);
 
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
   EXPECT_EQ(run.err, "");
@@ -118,6 +172,25 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
     EXPECT_LE(static_cast<uint64_t>(run.maxRssKilobytes) * 1024, bound.forInput(size))
         << "input " << size << " bytes, baseline " << baseline;
   }
+
+  if (!doc.sameSizeWithout.empty()) {
+    const std::string otherPath = scratchDir() + "/" + doc.name + "-without.html";
+    writePieces(otherPath, doc.sameSizeWithout);
+    EXPECT_EQ(sizeOf(doc.sameSizeWithout), size);
+    const RunShape shape = shapeOf(commandFor(doc, path), input);
+    const RunShape other = shapeOf(commandFor(doc, otherPath), input);
+    unlink(otherPath.c_str());
+    RecordProperty("cpuMicroseconds", static_cast<int>(shape.cpuMicroseconds));
+    RecordProperty("sameSizeCpuMicroseconds", static_cast<int>(other.cpuMicroseconds));
+    // A step that copied what came before would take hundreds of times either.
+    EXPECT_LE(shape.cpuMicroseconds, 3 * std::max(other.cpuMicroseconds, 1L))
+        << "processor time against the same size without, in microseconds";
+    if (kMemoryIsMeasured) {
+      EXPECT_LE(shape.maxRssKilobytes, 2 * other.maxRssKilobytes)
+          << "peak memory against the same size without, in KiB";
+    }
+  }
+  unlink(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, HostileLinks, ::testing::ValuesIn(kDocuments),

@@ -1,9 +1,8 @@
-// -R on documents built to hurt the URL work: links and bases of many megabytes, pages
-// of many bases, and memory running out while a link is resolved.
-#include <sys/resource.h>
+// -R on documents built to hurt the URL work: links and bases of many megabytes, and
+// memory running out while a link is resolved. (Pages of many bases under -R are rows of
+// the bad-input table in hostile_links_test.cc.)
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,29 +25,13 @@ uint64_t baselineBytes() {
   return bytes;
 }
 
-// The CPU seconds of the children this process has waited for.
-double childSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct TimedRun {
-  ProgramRun run;
-  double seconds;
-};
-
-TimedRun timedRun(const std::vector<std::string>& argv, const std::string& path) {
+ProgramRun runOn(const std::vector<std::string>& argv, const std::string& path) {
   ProgramInput input;
   input.digestOutput = true;
   input.stdinPath = "/dev/null";
   std::vector<std::string> command = argv;
   command.push_back(path);
-  const double before = childSeconds();
-  TimedRun timed{runProgram(command, input), 0};
-  timed.seconds = childSeconds() - before;
-  return timed;
+  return runProgram(command, input);
 }
 
 struct LongLink {
@@ -79,55 +62,17 @@ TEST(HostileResolvedLinks, LongLinksStayWithinEightTimesTheirLength) {
     SCOPED_TRACE(c.name);
     const std::string path = scratchDir() + "/" + c.name + ".html";
     writePieces(path, c.document);
-    const TimedRun timed = timedRun({kQvlinks, "-R", "-G", "http://h/"}, path);
+    const ProgramRun run = runOn({kQvlinks, "-R", "-G", "http://h/"}, path);
     unlink(path.c_str());
-    EXPECT_EQ(timed.run.exitCode, 0) << "signal " << timed.run.signal;
-    EXPECT_EQ(timed.run.err, "");
+    EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
+    EXPECT_EQ(run.err, "");
     const StreamDigest want = digestOf(c.expected);
-    EXPECT_EQ(timed.run.outDigest.size, want.size);
-    EXPECT_TRUE(timed.run.outDigest == want) << "output begins: " << timed.run.outHead.substr(0, 100);
+    EXPECT_EQ(run.outDigest.size, want.size);
+    EXPECT_TRUE(run.outDigest == want) << "output begins: " << run.outHead.substr(0, 100);
     const MemoryBound bound{baselineBytes(), 8, 16 * kMiB};
     const uint64_t size = sizeOf(c.document);
     if (kMemoryIsMeasured) {
-      EXPECT_LE(static_cast<uint64_t>(timed.run.maxRssKilobytes) * 1024, bound.forInput(size)) << "input " << size;
-    }
-  }
-}
-
-// 20,000 base tags under -R cost what a page of the same size without a base costs: only
-// the first one counts, the others are passed over. Measured as ratios of the same run's
-// figures (a quadratic base chain took 17 s and 433 MB here, the page without bases a few
-// milliseconds).
-TEST(HostileResolvedLinks, ManyBaseTagsAreLinear) {
-  struct Shape {
-    const char* name;
-    Pieces withBases;
-    Pieces without;  // the same length, with no base tag
-  };
-  const std::vector<Shape> shapes = {
-      {"base tags", {{"<base href=a/>", 20000}, {"<a href=x>", 1}}, {{"<bxse href=a/>", 20000}, {"<a href=x>", 1}}},
-      {"href attributes of one base tag",
-       {{"<base", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
-       {{"<bxse", 1}, {" href=a/", 40000}, {"><a href=x>", 1}}},
-  };
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
-    writePieces(scratchDir() + "/bases.html", shape.withBases);
-    writePieces(scratchDir() + "/plain.html", shape.without);
-    ASSERT_EQ(sizeOf(shape.withBases), sizeOf(shape.without));
-    const std::vector<std::string> command = {kQvlinks, "-R", "-G", "http://h/"};
-    const TimedRun bases = timedRun(command, scratchDir() + "/bases.html");
-    const TimedRun plain = timedRun(command, scratchDir() + "/plain.html");
-    EXPECT_EQ(bases.run.exitCode, 0);
-    EXPECT_EQ(bases.run.outHead, "http://h/a/x\n");
-    EXPECT_EQ(plain.run.outHead, "http://h/x\n");
-    // A run this short is counted in clock ticks: ratios of at least a tick each.
-    const double tick = 0.01;
-    EXPECT_LE(std::max(bases.seconds, tick), 20 * std::max(plain.seconds, tick))
-        << bases.seconds << " s against " << plain.seconds << " s";
-    if (kMemoryIsMeasured) {
-      EXPECT_LE(bases.run.maxRssKilobytes, 2 * plain.run.maxRssKilobytes)
-          << bases.run.maxRssKilobytes << " KB against " << plain.run.maxRssKilobytes << " KB";
+      EXPECT_LE(static_cast<uint64_t>(run.maxRssKilobytes) * 1024, bound.forInput(size)) << "input " << size;
     }
   }
 }

@@ -88,8 +88,8 @@ TEST(QvlinksStdout, AFullNonBlockingPipeIsWaitedOn) {
   EXPECT_TRUE(out == expected);
 }
 
-// Runs qvlinks with a pseudo-terminal as standard output, in raw mode so that the
-// terminal changes no byte on the way.
+// Runs qvlinks with a pseudo-terminal as standard output and standard error, as in a
+// shell's window, in raw mode so that the terminal changes no byte on the way.
 Captured runOnTerminal(const std::vector<std::string>& args) {
   Captured run;
   int master = -1;
@@ -103,6 +103,7 @@ Captured runOnTerminal(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(slave, 1);
+    dup2(slave, 2);
     close(master);
     close(slave);
     execQvlinks(args);
@@ -117,28 +118,34 @@ Captured runOnTerminal(const std::vector<std::string>& args) {
 TEST(QvlinksStdout, ATerminalSeesControlBytesEscaped) {
   const std::string page = writeScratchFile(
       "terminal.html", std::string("<a href='\x1b]0;title\x07x\x7f'><a href='a\tb\rc\nd\\e'><a href='\x01\x1f ok'>"));
+  const std::string one = writeScratchFile("terminal-one.html", "<a href=one>");
+  const std::string missing = scratchDir() + "/terminal-missing.html";
   struct Case {
     const char* what;
-    std::vector<std::string> options;
-    std::string out;
+    std::vector<std::string> args;  // "PAGE" stands for the page above, "ONE" and "MISSING" for the two files
+    std::string out;                // standard output and standard error, as the terminal shows them
+    int exitCode = 0;
   };
   const std::vector<Case> cases = {
-      {"links", {}, "\\x1B]0;title\\x07x\\x7F\na\\x09b\\x0Dc\nd\\e\n\\x01\\x1F ok\n"},
-      {"labelled records escape their own bytes first", {"-l"},
+      {"links", {"PAGE"}, "\\x1B]0;title\\x07x\\x7F\na\\x09b\\x0Dc\nd\\e\n\\x01\\x1F ok\n"},
+      {"labelled records escape their own bytes first", {"-l", "PAGE"},
        page + "\t1\ta\thref\t\\x1B]0;title\\x07x\\x7F\n" + page + "\t1\ta\thref\ta\\tb\\rc\\nd\\\\e\n" + page +
            "\t2\ta\thref\t\\x01\\x1F ok\n"},
-      {"the base too", {"-G", "http://\x1b[2J"}, "http://\\x1B[2J/\\x1B]0;title\\x07x\\x7F\n"
+      {"the base too", {"-G", "http://\x1b[2J", "PAGE"}, "http://\\x1B[2J/\\x1B]0;title\\x07x\\x7F\n"
        "http://\\x1B[2J/a\\x09b\\x0Dc\nd\\e\nhttp://\\x1B[2J/\\x01\\x1F ok\n"},
-      {"NUL-terminated records keep their NUL", {"-0"},
+      {"NUL-terminated records keep their NUL", {"-0", "PAGE"},
        std::string("\\x1B]0;title\\x07x\\x7F\0a\\x09b\\x0Dc\nd\\e\0\\x01\\x1F ok\0", 50)},
+      // Each record reaches the terminal as it ends, ahead of a later file's message.
+      {"records and messages in the order they come", {"ONE", "MISSING", "ONE"},
+       "one\nqvlinks: " + missing + ": No such file or directory\none\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = c.options;
-    args.push_back(page);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a == "PAGE" ? page : a == "ONE" ? one : a == "MISSING" ? missing : a);
     const Captured run = runOnTerminal(args);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, c.exitCode);
   }
   // The banner and the usage text are no links: they go out as they are.
   EXPECT_EQ(runOnTerminal({"-V"}).out, "\nThis is Quorvel 1.10.2 win");

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -164,6 +165,32 @@ TEST(ByteRuns, NoReadOutsideTheBufferAtAPageEdge) {
     }
   }
   munmap(mapping, 3 * page);
+}
+
+// The choice of path from the CPU's flags: AVX2 only where the CPU has it, and the plain
+// loops everywhere under QV_NO_SIMD=1, whatever the CPU has.
+TEST(RunPathChoice, TakesOnlyWhatTheCpuHas) {
+  const struct {
+    RunCpuFlags cpu;
+    bool plainOnly;
+    RunPath want;
+  } rows[] = {
+      {{false, false}, false, RunPath::Plain}, {{true, false}, false, RunPath::Sse2},
+      {{true, true}, false, RunPath::Avx2},    {{false, true}, false, RunPath::Plain},
+      {{false, false}, true, RunPath::Plain},  {{true, false}, true, RunPath::Plain},
+      {{true, true}, true, RunPath::Plain},    {{false, true}, true, RunPath::Plain},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(pathName(chooseRunPath(row.cpu, row.plainOnly)), std::string(pathName(row.want)))
+        << "sse2 " << row.cpu.sse2 << ", avx2 " << row.cpu.avx2 << ", plain asked " << row.plainOnly;
+  }
+  EXPECT_TRUE(plainRunsAsked("1"));
+  for (const char* other : {"", "0", "11", "yes", " 1"}) EXPECT_FALSE(plainRunsAsked(other)) << other;
+  EXPECT_FALSE(plainRunsAsked(nullptr));
+  // This process's path: this CPU's flags, and the variable as the suite was run.
+  const RunPath mine = chooseRunPath(RunCpuFlags{cpuHasRunPath(RunPath::Sse2), cpuHasRunPath(RunPath::Avx2)},
+                                     plainRunsAsked(std::getenv("QV_NO_SIMD")));
+  EXPECT_EQ(pathName(chosenRunPath()), std::string(pathName(mine)));
 }
 
 }  // namespace

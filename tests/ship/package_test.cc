@@ -69,7 +69,9 @@ TEST(Package, HoldsTheProgramsAndPagesAndDependsOnTheirLibraries) {
     EXPECT_EQ(trimmed(runShell("dpkg-deb -f " + shellQuote(deb) + " " + field.name).out), field.value) << field.name;
   }
   const std::string depends = runShell("dpkg-deb -f " + shellQuote(deb) + " Depends").out;
-  EXPECT_EQ(dependedPackages(depends), (std::set<std::string>{"libapr1", "libc6", "libidn2-0"})) << depends;
+  EXPECT_EQ(dependedPackages(depends),
+            (std::set<std::string>{"libapr1", "libbrotli1", "libc6", "libdeflate0", "libidn2-0", "zlib1g"}))
+      << depends;
 
   // The packed programs, stripped on the way in, still run.
   const std::string unpacked = dir + "/unpacked";

@@ -90,6 +90,23 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
   // A reader that has gone away must not kill the test binary.
   signal(SIGPIPE, SIG_IGN);
 
+  // Made before the fork: the child only execs.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const bool replaced = std::any_of(input.environment.begin(), input.environment.end(), [&](const std::string& mine) {
+      return mine.compare(0, mine.find('=') + 1, entry, 0, mine.find('=') + 1) == 0;
+    });
+    if (!replaced) environment.push_back(entry);
+  }
+  environment.insert(environment.end(), input.environment.begin(), input.environment.end());
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -113,10 +130,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
     dup2(efd, 2);
     // Nothing of the test's own, above all no end of its pipes, goes on into the program.
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
 
@@ -170,6 +184,8 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& 
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.maxRssKilobytes = usage.ru_maxrss;
+  run.cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                        usage.ru_stime.tv_usec;
   if (stdoutFile && input.stdoutPath.empty()) {
     run.out = readFile(outPath);
     unlink(outPath.c_str());

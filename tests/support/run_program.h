@@ -28,6 +28,8 @@ struct ProgramInput {
   std::string fifoData;
   // When not 0, the program's address space is limited to this many bytes (RLIMIT_AS).
   size_t addressSpaceLimit = 0;
+  // NAME=VALUE entries put into the program's environment, over the test's own.
+  std::vector<std::string> environment;
 };
 
 inline constexpr size_t kOutHead = 1 << 16;
@@ -44,6 +46,8 @@ struct ProgramRun {
   // The child's peak counts the pages it shared with this process when it was forked, so
   // a test that measures keeps nothing large in memory while it starts one.
   long maxRssKilobytes = 0;
+  // The processor time it took, user and system: for checks of shape, as a ratio to another run's.
+  long cpuMicroseconds = 0;
 };
 
 ProgramRun runProgram(const std::vector<std::string>& argv, const ProgramInput& input = {});

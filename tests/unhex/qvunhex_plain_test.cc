@@ -12,6 +12,7 @@
 #include "hex_text.h"
 #include "replace_names.h"
 #include "run_program.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -127,7 +128,9 @@ TEST_F(PlainAgainstXxd, ReadsOdAndHexdumpLayouts) {
 
 struct CommandCase {
   const char* name;
-  std::vector<std::string> args;  // AB, BAD, HALF, EMPTY and MISSING stand for scratch paths
+  // AB, BAD, HALF, EMPTY and MISSING stand for scratch paths, and so do the texts with a
+  // byte out of place at a read's edge (boundaryTexts below)
+  std::vector<std::string> args;
   std::string stdinText;
   std::string out;
   std::string err;  // the same names stand for the same paths
@@ -136,15 +139,43 @@ struct CommandCase {
 
 inline void PrintTo(const CommandCase& row, std::ostream* os) { *os << row.name; }
 
+// A file is read 128 KiB at a time, and the bytes go out in blocks of 8 KiB: texts whose
+// byte out of place stands at those edges, in units ("41 " over and over) and in plain hex
+// ("41" over and over), as name, offset of the 'g' and layout.
+struct BoundaryText {
+  const char* name;
+  size_t offset;
+  bool plain;
+};
+
+const BoundaryText kBoundaryTexts[] = {
+    {"U8K", 8 << 10, false},          {"UOUT", 3 * 8192, false},     {"ULAST", (128 << 10) - 1, false},
+    {"U128K", 128 << 10, false},      {"U1M", 1 << 20, false},       {"P8K", 8 << 10, true},
+    {"POUT", 2 * 8192, true},         {"PLAST", (128 << 10) - 1, true}, {"P128K", 128 << 10, true},
+    {"P1M", 1 << 20, true},
+};
+
+std::string boundaryText(const BoundaryText& b) {
+  std::string text;
+  while (text.size() < b.offset + 40) text += b.plain ? "41" : "41 ";
+  text[b.offset] = 'g';
+  return text;
+}
+
 // The strict table's stand-in names, made into files once.
 std::string withPaths(const std::string& text) {
-  static const NamedPaths names = {
+  static const NamedPaths names = [] {
+    NamedPaths named = {
       {"MISSING", scratchDir() + "/no-such-file.hex"},
       {"HALF", writeScratchFile("strict-half.hex", "4")},
       {"EMPTY", writeScratchFile("strict-empty.hex", "")},
       {"BAD", writeScratchFile("strict-bad.hex", "43 44 4g 45\n")},
       {"AB", writeScratchFile("strict-ab.hex", "41 42\n")},
-  };
+    };
+    for (const BoundaryText& b : kBoundaryTexts)
+      named.emplace_back(b.name, writeScratchFile(std::string("strict-") + b.name + ".hex", boundaryText(b)));
+    return named;
+  }();
   return replaceNames(text, names);
 }
 
@@ -155,7 +186,7 @@ TEST_P(Modes, GiveTheirBytesMessagesAndExitCodes) {
   std::vector<std::string> argv{kProgram};
   for (const std::string& a : c.args) argv.push_back(withPaths(a));
   const ProgramRun run = runWithStdin(argv, c.stdinText);
-  EXPECT_EQ(run.out, c.out);
+  EXPECT_TRUE(sameBytes(run.out, c.out));
   EXPECT_EQ(run.err, withPaths(c.err));
   EXPECT_EQ(run.exitCode, c.exitCode);
 }
@@ -219,7 +250,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "qvunhex: HALF: offset 0: unpaired digit 0x34 at the end\n",
                     65},
         CommandCase{"StrictPairAcrossFiles", {"-s", "HALF", "-"}, "1 42", "AB", "", 0},
-        CommandCase{"LenientBadFileDecodes", {"AB", "BAD"}, "", "ABCD\x04\x45", "", 0}),
+        CommandCase{"LenientBadFileDecodes", {"AB", "BAD"}, "", "ABCD\x04\x45", "", 0},
+        // The offset of a byte out of place counts every read before it. Units decode up to
+        // the last pair complete before the byte: (offset + 1) / 3 of them.
+        CommandCase{"StrictUnitsInTheFirstRead", {"-s", "U8K"}, "", std::string(2731, 'A'),
+                    "qvunhex: U8K: offset 8192: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictUnitsAfterAFullOutputBlock", {"-s", "UOUT"}, "", std::string(8192, 'A'),
+                    "qvunhex: UOUT: offset 24576: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictUnitsAtTheFirstReadsLastByte", {"-s", "ULAST"}, "", std::string(43690, 'A'),
+                    "qvunhex: ULAST: offset 131071: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictUnitsAtTheSecondReadsFirstByte", {"-s", "U128K"}, "", std::string(43691, 'A'),
+                    "qvunhex: U128K: offset 131072: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictUnitsAtTheNinthReadsFirstByte", {"-s", "U1M"}, "", std::string(349525, 'A'),
+                    "qvunhex: U1M: offset 1048576: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictUnitsAfterAFileOfManyReads", {"-s", "U1M", "AB"}, "", std::string(349525, 'A'),
+                    "qvunhex: U1M: offset 1048576: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictUnitsThroughAPipe", {"-s"}, boundaryText({"", 1 << 20, false}), std::string(349525, 'A'),
+                    kStdin + "offset 1048576: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictPlainInTheFirstRead", {"-ps", "P8K"}, "", std::string(4096, 'A'),
+                    "qvunhex: P8K: offset 8192: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictPlainAfterAFullOutputBlock", {"-ps", "POUT"}, "", std::string(8192, 'A'),
+                    "qvunhex: POUT: offset 16384: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictPlainAtTheFirstReadsLastByte", {"-ps", "PLAST"}, "", std::string(65535, 'A'),
+                    "qvunhex: PLAST: offset 131071: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictPlainAtTheSecondReadsFirstByte", {"-ps", "P128K"}, "", std::string(65536, 'A'),
+                    "qvunhex: P128K: offset 131072: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictPlainAtTheNinthReadsFirstByte", {"-ps", "P1M"}, "", std::string(524288, 'A'),
+                    "qvunhex: P1M: offset 1048576: unexpected byte 0x67\n", 65},
+        CommandCase{"StrictPlainThroughAPipe", {"-ps"}, boundaryText({"", 1 << 20, true}), std::string(524288, 'A'),
+                    kStdin + "offset 1048576: unexpected byte 0x67\n", 65}),
     CaseName());
 
 }  // namespace

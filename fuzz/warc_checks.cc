@@ -1,0 +1,131 @@
+// The web archive reader fed any bytes: read whole, read in small pieces, and cut short. The
+// pieces give the very records and messages of the whole; a cut archive is read without
+// fault; the archive in one gzip member gives the links of the plain one and as many
+// messages. Links the real reportLinks, so this lives in a binary of its own.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+#include <apr_general.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_checks.h"
+#include "link_output.h"
+#include "link_table.h"
+#include "report_links.h"
+#include "warc/read_warc.h"
+
+namespace {
+
+struct Setup {
+  apr_pool_t* pool;
+  apr_table_t* linkTable;
+  int sink;
+};
+
+Setup& setup() {
+  static Setup s = [] {
+    Setup made{};
+    FUZZ_CHECK(apr_initialize() == APR_SUCCESS);
+    FUZZ_CHECK(apr_pool_create(&made.pool, nullptr) == APR_SUCCESS);
+    made.linkTable = makeLinkTable(made.pool);
+    made.sink = memfd_create("warc-records", 0);
+    FUZZ_CHECK(made.sink >= 0);
+    return made;
+  }();
+  return s;
+}
+
+std::string takeSink(int fd) {
+  std::string out;
+  const off_t size = lseek(fd, 0, SEEK_END);
+  out.resize(static_cast<size_t>(size));
+  if (size) FUZZ_CHECK(pread(fd, &out[0], out.size(), 0) == static_cast<ssize_t>(out.size()));
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  lseek(fd, 0, SEEK_SET);
+  return out;
+}
+
+struct Reading {
+  std::string out;
+  std::string messages;
+  unsigned damage;
+};
+
+Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pieceLimit) {
+  Setup& s = setup();
+  apr_pool_t* pool = nullptr;
+  FUZZ_CHECK(apr_pool_create(&pool, s.pool) == APR_SUCCESS);
+  ExtractContext context{};
+  context.pool = pool;
+  context.linkTable = s.linkTable;
+  context.options = options | ResolveLinks;
+  context.scanOptions = 0;
+  context.fileName = "archive";
+  char* messages = nullptr;
+  size_t messagesLength = 0;
+  FILE* stream = open_memstream(&messages, &messagesLength);
+  FUZZ_CHECK(stream != nullptr);
+  WarcDamage damage{"qvlinks", "archive", stream, 0};
+  ArchiveSource source = memorySource(archive.data(), archive.size(), pieceLimit);
+  startLinkOutput(s.sink);
+  FUZZ_CHECK(readWarc(&source, &context, &damage) == APR_SUCCESS);
+  FUZZ_CHECK(finishLinkOutput() == 0);
+  finishReport(&context);
+  apr_pool_destroy(pool);
+  std::fclose(stream);
+  Reading r{takeSink(s.sink), std::string(messages, messagesLength), damage.count};
+  std::free(messages);
+  // Each message is one line of its own.
+  size_t lines = 0;
+  for (char c : r.messages) lines += c == '\n';
+  FUZZ_CHECK(lines == r.damage);
+  return r;
+}
+
+std::string gzipWhole(const std::string& bytes) {
+  z_stream z{};
+  FUZZ_CHECK(deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+  std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  FUZZ_CHECK(deflate(&z, Z_FINISH) == Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace
+
+// Byte 0: -l, -0, -a as option bits; byte 1: the largest piece of a read, less one; byte 2:
+// where the cut falls, in 256ths of the archive. The rest is the archive.
+void checkWarcRecords(const uint8_t* data, size_t size) {
+  if (size < 3) return;
+  const unsigned options =
+      ((data[0] & 1) ? LabelRecords : 0u) | ((data[0] & 2) ? NulRecords : 0u) | ((data[0] & 4) ? AddedLinkRows : 0u);
+  const size_t piece = 1 + data[1];
+  const std::string archive(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+  const Reading whole = readArchiveBytes(archive, options, 0);
+  const Reading pieces = readArchiveBytes(archive, options, piece);
+  FUZZ_CHECK(pieces.out == whole.out);
+  FUZZ_CHECK(pieces.messages == whole.messages);
+
+  const size_t cut = archive.size() * data[2] / 256;
+  readArchiveBytes(archive.substr(0, cut), options, piece);
+
+  // Offsets differ in a gzip file (a member's), the links and the count of damage do not.
+  const bool gzipAlready = archive.size() >= 2 && static_cast<unsigned char>(archive[0]) == 0x1F &&
+                           static_cast<unsigned char>(archive[1]) == 0x8B;
+  if (!gzipAlready && !archive.empty()) {
+    const Reading packed = readArchiveBytes(gzipWhole(archive), options, piece);
+    FUZZ_CHECK(packed.out == whole.out);
+    FUZZ_CHECK(packed.damage == whole.damage);
+  }
+}

@@ -1,0 +1,110 @@
+#include "record_links.h"
+
+#include <apr_strings.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "chunked_body.h"
+#include "content_coding.h"
+#include "http_message.h"
+#include "page_type.h"
+#include "report_links.h"
+#include "scan_file.h"
+
+namespace {
+
+// The Content-Type's charset, in the record's pool, for a reader that decodes the page.
+const char* charsetOf(ExtractContext* context, const char* contentType, size_t n) {
+  if (!contentType) return nullptr;
+  const MediaType type = parseMediaType(contentType, n);
+  const char* value = nullptr;
+  size_t length = 0;
+  if (!mediaParameter(type, "charset", &value, &length) || length == 0) return nullptr;
+  return apr_pstrmemdup(context->pool, value, length);
+}
+
+void scanPage(ExtractContext* context, const char* contentType, size_t contentTypeLength, const char* payload,
+              size_t n) {
+  if (!isPage(contentType, contentTypeLength, payload, n)) return;
+  context->transportCharset = charsetOf(context, contentType, contentTypeLength);
+  scanDocumentBuffer(context, payload, n);
+  context->transportCharset = nullptr;
+}
+
+// A response record's block is an HTTP response: its type says so, or, without a msgtype, its first bytes.
+bool holdsHttpResponse(const RecordFields& fields, const char* block, size_t n) {
+  const bool startsAsHttp = n >= 5 && std::memcmp(block, "HTTP/", 5) == 0;
+  if (!fields.contentType) return startsAsHttp;
+  const MediaType type = parseMediaType(fields.contentType, fields.contentTypeLength);
+  if (!mediaTypeIs(type, "application/http")) return false;
+  const char* msgtype = nullptr;
+  size_t length = 0;
+  if (!mediaParameter(type, "msgtype", &msgtype, &length)) return startsAsHttp;
+  return length == 8 && strncasecmp(msgtype, "response", 8) == 0 && startsAsHttp;
+}
+
+void reportResponse(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
+                    PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset) {
+  if (!holdsHttpResponse(fields, block, n)) return;
+  HttpResponse response;
+  if (!readHttpResponse(block, n, &response)) return;
+  // A browser follows a redirect and never shows its body.
+  if (response.status >= 300 && response.status < 400 && response.location.value) {
+    reportHeaderLink(context, "http", "location", response.location.value, response.location.length);
+    return;
+  }
+  const char* body = response.body;
+  size_t length = response.bodyLength;
+  if (lastTokenIs(response.transferEncoding, "chunked")) {
+    if (!joinChunks(body, length, &buffers->joined)) reportDamage(damage, offset, "chunked body breaks off");
+    body = buffers->joined.bytes;
+    length = buffers->joined.length;
+  }
+  const char* decoded = nullptr;
+  size_t decodedLength = 0;
+  HttpField failed{nullptr, 0};
+  const ContentDecoding result = decodeContent(response.contentEncoding, body, length, &buffers->one, &buffers->two,
+                                               &decoded, &decodedLength, &failed);
+  if (result == ContentUnknown) return;
+  if (result == ContentDamaged) reportDamage(damage, offset, "damaged Content-Encoding", failed.value, failed.length);
+  scanPage(context, response.contentType.value, response.contentType.length, decoded, decodedLength);
+}
+
+}  // namespace
+
+BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole) {
+  if (fields.type == ResourceRecord) {
+    return mayBePage(fields.contentType, fields.contentTypeLength) ? BlockMayBePage : BlockPassedOver;
+  }
+  if (n < 5 && !whole) return BlockUndecided;
+  if (!holdsHttpResponse(fields, head, n)) return BlockPassedOver;
+  HttpResponse response;
+  // A header this long is read with the rest.
+  constexpr size_t kLongestHead = size_t{64} << 10;
+  // Only the first bytes are read, however many have come: the answer must not hang on how they came.
+  if (!readHttpResponse(head, std::min(n, kLongestHead), &response)) {
+    return whole || n >= kLongestHead ? BlockMayBePage : BlockUndecided;
+  }
+  if (response.status >= 300 && response.status < 400 && response.location.value) return BlockMayBePage;
+  return mayBePage(response.contentType.value, response.contentType.length) ? BlockMayBePage : BlockPassedOver;
+}
+
+void releasePayloadBuffers(PayloadBuffers* buffers) {
+  releaseLinkText(&buffers->joined);
+  releaseLinkText(&buffers->one);
+  releaseLinkText(&buffers->two);
+}
+
+void reportRecordLinks(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
+                       PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset) {
+  context->fileName = fields.targetUri ? fields.targetUri : "";
+  startDocumentBase(context, fields.targetUri);
+  if (fields.type == ResourceRecord) {
+    scanPage(context, fields.contentType, fields.contentTypeLength, block, n);
+  } else {
+    reportResponse(context, fields, block, n, buffers, damage, offset);
+  }
+}

@@ -1,0 +1,506 @@
+// qvlinks -W on archives made by hand: the layouts public crawls and crawlers write, the
+// HTTP layer of a response, the records that are passed over, and every kind of damage,
+// each a row with the records, the messages and the exit code it must give.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "warc_builder.h"
+
+namespace {
+
+const std::string kQvlinks = QV_QVLINKS_PATH;
+
+const std::string kUri = "https://site.example/dir/page.html";
+// Its links on lines 3 and 4 of the page.
+const std::string kPage = "<html>\n<body>\n<a href=\"a.html\">A</a>\n<img src=\"/i.png\">\n</body></html>\n";
+const std::string kPageLinks = "https://site.example/dir/a.html\nhttps://site.example/i.png\n";
+
+std::string html(const std::string& body, const std::vector<std::string>& headers = {"Content-Type: text/html"}) {
+  return httpResponse("200 OK", headers, body);
+}
+
+std::string page(const std::string& uri, const std::string& body) { return responseRecord(uri, html(body)); }
+
+// A record of another kind, for uri.
+std::string other(const std::string& type, const std::string& uri, const std::string& contentType,
+                  const std::string& block) {
+  return warcRecord({"WARC-Type: " + type, "WARC-Target-URI: " + uri, "Content-Type: " + contentType}, block);
+}
+
+std::string resource(const std::string& uri, const std::string& contentType, const std::string& block) {
+  return other("resource", uri, contentType, block);
+}
+
+// Text that compresses poorly, so that half a member holds about half the page.
+std::string noise(size_t n) {
+  std::string s;
+  unsigned x = 12345;
+  while (s.size() < n) {
+    x = x * 1103515245u + 12345u;
+    s += static_cast<char>('a' + (x >> 16) % 26);
+    if ((x >> 8) % 9 == 0) s += ' ';
+  }
+  return s;
+}
+
+struct ArchiveCase {
+  const char* what;
+  std::string archive;
+  std::vector<std::string> options;  // before the file
+  std::string out;
+  std::string err;  // "FILE" stands for the archive's path
+  int exitCode;
+};
+
+std::string replaced(std::string text, const std::string& name, const std::string& by) {
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + by.size())) {
+    text.replace(at, name.size(), by);
+  }
+  return text;
+}
+
+void runCases(const std::vector<ArchiveCase>& cases) {
+  int n = 0;
+  for (const ArchiveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = writeScratchFile("archive-" + std::to_string(n++) + ".warc", c.archive);
+    std::vector<std::string> argv{kQvlinks};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back("-W");
+    argv.push_back(path);
+    const ProgramRun run = runProgram(argv);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, replaced(c.err, "FILE", path));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+  }
+}
+
+TEST(ArchiveRecords, LayoutsRecordKindsAndTheHttpLayer) {
+  const std::string request = other("request", kUri, "application/http; msgtype=request",
+                                    "GET /dir/page.html HTTP/1.1\r\nHost: site.example\r\n\r\n");
+  const std::string metadata = other("metadata", kUri, "application/warc-fields", "fetchTimeMs: 12\r\n");
+  const std::string warcinfo = warcRecord({"WARC-Type: warcinfo", "Content-Type: application/warc-fields"},
+                                          "software: hand\r\nformat: WARC File Format 1.1\r\n");
+  // A revisit holds the headers of a response seen before, and never a page.
+  const std::string revisit =
+      warcRecord({"WARC-Type: revisit", "WARC-Target-URI: " + kUri,
+                  "WARC-Profile: http://netpreserve.org/warc/1.1/revisit/identical-payload-digest",
+                  "Content-Type: application/http; msgtype=response"},
+                 html("<a href=\"revisited.html\">"));
+  const std::string second = "https://other.example/x/";
+  const std::string payload = "<base href=\"/b/\"><a href=\"c.html\"><a href=\"../d.html\">";
+  const std::string secondLinks = "https://other.example/b/c.html\nhttps://other.example/d.html\n";
+  const std::string redirect =
+      responseRecord("http://site.example/old",
+                     httpResponse("301 Moved Permanently", {"Location: /new/place.html", "Content-Type: text/html"},
+                                  "<a href=\"never-shown.html\">moved</a>"));
+  const std::string gzipBody = "<a href=\"gzipped.html\">";
+  const std::vector<ArchiveCase> cases = {
+      {"a public crawl's layout: warcinfo, request, response, metadata, revisit",
+       warcinfo + request + page(kUri, kPage) + metadata + revisit,
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"a crawler's layout: WARC/1.0, the URI in angle brackets",
+       warcRecord({"WARC-Type: response", "WARC-Target-URI: <" + kUri + ">",
+                   "Content-Type: application/http;msgtype=response"},
+                  html(kPage), "WARC/1.0"),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"every page against its own URI, a base tag in force within its page",
+       page(kUri, kPage) + page(second, payload) + page(kUri, kPage),
+       {},
+       kPageLinks + secondLinks + kPageLinks,
+       "",
+       0},
+      {"-l: the URI first, lines counted within the page",
+       page(kUri, kPage),
+       {"-l"},
+       kUri + "\t3\ta\thref\thttps://site.example/dir/a.html\n" + kUri + "\t4\timg\tsrc\thttps://site.example/i.png\n",
+       "",
+       0},
+      {"-0 ends each record with a NUL",
+       page(kUri, kPage),
+       {"-0"},
+       std::string("https://site.example/dir/a.html\0https://site.example/i.png\0", 59),
+       "",
+       0},
+      {"a redirect's Location is a record, resolved against the URI; its body is never shown",
+       redirect,
+       {"-l"},
+       "http://site.example/old\t0\thttp\tlocation\thttp://site.example/new/place.html\n",
+       "",
+       0},
+      {"a redirect without -l", redirect, {}, "http://site.example/new/place.html\n", "", 0},
+      {"a resource record's block is the page",
+       resource(kUri, "text/html; charset=utf-8", kPage),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"a resource that is no page", resource(kUri, "text/plain", kPage), {}, "", "", 0},
+      {"application/http without msgtype: the block begins as a response",
+       warcRecord({"WARC-Type: response", "WARC-Target-URI: " + kUri, "Content-Type: application/http"}, html(kPage)),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"a response record without a Content-Type",
+       warcRecord({"WARC-Type: response", "WARC-Target-URI: " + kUri}, html(kPage)),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"a response record holding a request",
+       warcRecord({"WARC-Type: response", "WARC-Target-URI: " + kUri, "Content-Type: application/http;msgtype=request"},
+                  html(kPage)),
+       {},
+       "",
+       "",
+       0},
+      {"a response record of another protocol",
+       warcRecord({"WARC-Type: response", "WARC-Target-URI: dns:site.example", "Content-Type: text/dns"}, kPage),
+       {},
+       "",
+       "",
+       0},
+      {"XHTML is a page",
+       responseRecord(kUri, html(kPage, {"Content-Type: application/xhtml+xml"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"an image is not, whatever its bytes",
+       responseRecord(kUri, html(kPage, {"Content-Type: image/png"})),
+       {},
+       "",
+       "",
+       0},
+      {"the HTTP Content-Type decides, not WARC-Identified-Payload-Type",
+       responseRecord(kUri, html(kPage, {"Content-Type: text/plain"})),
+       {},
+       "",
+       "",
+       0},
+      {"no Content-Type: bytes that begin as HTML are a page",
+       responseRecord(kUri, html("\r\n  <HTML>" + kPage, {})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"no Content-Type: any other bytes are not",
+       responseRecord(kUri, html("text <a href=\"x\">", {})),
+       {},
+       "",
+       "",
+       0},
+      {"unknown/unknown is sniffed",
+       responseRecord(kUri, html("<p>" + kPage, {"Content-Type: unknown/unknown"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"an interim response before the final one",
+       responseRecord(kUri, "HTTP/1.1 100 Continue\r\n\r\n" + html(kPage)),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"a chunked body",
+       responseRecord(kUri, html(chunked(kPage, 7), {"Content-Type: text/html", "Transfer-Encoding: chunked"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"gzip",
+       responseRecord(kUri, html(gzipMember(kPage), {"Content-Type: text/html", "Content-Encoding: gzip"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"deflate in zlib's wrapper",
+       responseRecord(kUri, html(zlibWrapped(kPage), {"Content-Type: text/html", "Content-Encoding: deflate"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"deflate sent raw, as some servers do",
+       responseRecord(kUri, html(rawDeflate(kPage), {"Content-Type: text/html", "Content-Encoding: deflate"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"br",
+       responseRecord(kUri, html(brotli(kPage), {"Content-Type: text/html", "Content-Encoding: br"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"gzip, then chunks",
+       responseRecord(kUri, html(chunked(gzipMember(kPage), 5),
+                                 {"Content-Type: text/html", "Content-Encoding: gzip", "Transfer-Encoding: chunked"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"two codings, undone from the last",
+       responseRecord(kUri, html(brotli(gzipMember(kPage)), {"Content-Type: text/html", "Content-Encoding: gzip, br"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"a coding this reader does not know: passed over",
+       responseRecord(kUri, html("zstd bytes", {"Content-Type: text/html", "Content-Encoding: zstd"})),
+       {},
+       "",
+       "",
+       0},
+      {"gzip record by record, as .warc.gz files hold them",
+       gzipEach({warcinfo, request, page(kUri, kPage), page("https://s.example/", gzipBody), metadata}),
+       {},
+       kPageLinks + "https://s.example/gzipped.html\n",
+       "",
+       0},
+      {"a whole archive in one gzip member",
+       gzipMember(warcinfo + page(kUri, kPage) + page("https://s.example/", gzipBody)),
+       {},
+       kPageLinks + "https://s.example/gzipped.html\n",
+       "",
+       0},
+      {"line ends between records are no damage",
+       page(kUri, kPage) + "\r\n\r\n" + page(kUri, kPage),
+       {},
+       kPageLinks + kPageLinks,
+       "",
+       0},
+      {"an empty file", "", {}, "", "", 0},
+      {"-G and -P are not used: each page has its URI",
+       page(kUri, kPage),
+       {"-G", "http://ignored/"},
+       kPageLinks,
+       "",
+       0},
+      {"-W among other letters",
+       page(kUri, kPage),
+       {"-l0"},
+       kUri + "\t3\ta\thref\thttps://site.example/dir/a.html" + '\0' + kUri +
+           "\t4\timg\tsrc\thttps://site.example/i.png" + '\0',
+       "",
+       0},
+      {"-s and -a reach the pages",
+       page(kUri, "<script><a href=\"s.html\"></script><img srcset=\"x.png 2x\">"),
+       {"-s", "-a"},
+       "https://site.example/dir/x.png\n",
+       "",
+       0},
+  };
+  runCases(cases);
+}
+
+TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
+  const std::string first = page("https://one.example/", "<a href=\"1.html\">");
+  const std::string second = page("https://two.example/", "<a href=\"2.html\">");
+  const std::string third = page("https://three.example/", "<a href=\"3.html\">");
+  const std::string links12 = "https://one.example/1.html\nhttps://two.example/2.html\n";
+  const std::string links13 = "https://one.example/1.html\nhttps://three.example/3.html\n";
+  const std::string m1 = gzipMember(first);
+  const std::string at1 = std::to_string(m1.size());
+  const std::string plainAt1 = std::to_string(first.size());
+  // Reserved flag bits set in the member's header: zlib and libdeflate both refuse it.
+  std::string badFlags = gzipMember(second);
+  badFlags[3] = static_cast<char>(0xE0);
+  // A page whose first link comes early and whose last comes after the noise.
+  const std::string longPage = "<a href=\"early.html\">" + noise(4000) + "<a href=\"late.html\">";
+  const std::string longRecord = page("https://long.example/", longPage);
+  const std::string longMember = gzipMember(longRecord);
+  const std::string request = other("request", "https://two.example/", "application/http; msgtype=request",
+                                    "GET / HTTP/1.1\r\n\r\n" + noise(3000));
+  const std::string requestMember = gzipMember(request);
+  const std::string early = "https://long.example/early.html\n";
+  // The record's block is whole; the HTTP body inside it breaks off.
+  const std::string brokenChunks = chunked(longPage, 10).substr(0, 3 * 14);
+  const std::string gzipped = gzipMember(longPage);
+  const std::string lyingLonger =
+      warcRecord({"WARC-Type: response", "WARC-Target-URI: https://one.example/"}, html("<a href=\"1.html\">"),
+                 "WARC/1.1", static_cast<long>(html("<a href=\"1.html\">").size() + 60));
+  const std::string lyingShorter = warcRecord({"WARC-Type: response", "WARC-Target-URI: https://one.example/"},
+                                              html("<a href=\"1.html\"><a href=\"cut-off.html\">"), "WARC/1.1",
+                                              static_cast<long>(html("<a href=\"1.html\">").size()));
+  const std::string lyingRequest = warcRecord({"WARC-Type: request", "WARC-Target-URI: https://one.example/"},
+                                              "GET / HTTP/1.1\r\n\r\n", "WARC/1.1", 200);
+  const std::vector<ArchiveCase> cases = {
+      {"WARC-Truncated: the links written, the record reported",
+       warcRecord({"WARC-Type: response", "WARC-Target-URI: https://one.example/", "WARC-Truncated: length"},
+                  html("<a href=\"1.html\">")) +
+           second,
+       {},
+       links12,
+       "qvlinks: FILE: offset 0: record truncated by its writer, WARC-Truncated: length\n",
+       74},
+      {"the file ends inside a page: its links up to there",
+       first + longRecord.substr(0, longRecord.size() / 2),
+       {},
+       "https://one.example/1.html\n" + early,
+       "qvlinks: FILE: offset " + plainAt1 + ": record truncated: the file ends inside it\n",
+       74},
+      {"the file ends inside a header",
+       first + "WARC/1.1\r\nWARC-Type: resp",
+       {},
+       "https://one.example/1.html\n",
+       "qvlinks: FILE: offset " + plainAt1 + ": record truncated: the file ends inside it\n",
+       74},
+      {"the file ends inside a record passed over",
+       first + request.substr(0, 100),
+       {},
+       "https://one.example/1.html\n",
+       "qvlinks: FILE: offset " + plainAt1 + ": record truncated: the file ends inside it\n",
+       74},
+      {"a bad gzip member between good ones",
+       m1 + badFlags + gzipMember(third),
+       {},
+       links13,
+       "qvlinks: FILE: offset " + at1 + ": bad gzip member\n",
+       74},
+      {"a gzip member the file ends inside: the links it gave",
+       m1 + longMember.substr(0, longMember.size() / 2),
+       {},
+       "https://one.example/1.html\n" + early,
+       "qvlinks: FILE: offset " + at1 + ": gzip member cut short: the file ends inside it\n",
+       74},
+      {"a gzip member cut short, then a whole one",
+       m1 + requestMember.substr(0, requestMember.size() / 2) + gzipMember(third),
+       {},
+       links13,
+       "qvlinks: FILE: offset " + at1 + ": bad gzip member\n",
+       74},
+      {"bytes between gzip members",
+       m1 + "padding" + gzipMember(second),
+       {},
+       links12,
+       "qvlinks: FILE: offset " + at1 + ": not a gzip member\n",
+       74},
+      {"a chunked body that breaks off: the links before the break",
+       responseRecord("https://long.example/",
+                      html(brokenChunks, {"Content-Type: text/html", "Transfer-Encoding: chunked"})) +
+           second,
+       {},
+       early + "https://two.example/2.html\n",
+       "qvlinks: FILE: offset 0: chunked body breaks off\n",
+       74},
+      {"a gzip body that breaks off",
+       responseRecord("https://long.example/", html(gzipped.substr(0, gzipped.size() / 2),
+                                                    {"Content-Type: text/html", "Content-Encoding: gzip"})),
+       {},
+       early,
+       "qvlinks: FILE: offset 0: damaged Content-Encoding: gzip\n",
+       74},
+      {"a Content-Length too long: the next record's header ends the block",
+       lyingLonger + second + third,
+       {},
+       links12 + "https://three.example/3.html\n",
+       "qvlinks: FILE: offset 0: Content-Length does not end the record\n",
+       74},
+      {"a Content-Length too long at the file's end",
+       lyingLonger + second,
+       {},
+       links12,
+       "qvlinks: FILE: offset 0: Content-Length does not end the record\n",
+       74},
+      {"a Content-Length too short: the block as long as it says, then the next header",
+       lyingShorter + second,
+       {},
+       links12,
+       "qvlinks: FILE: offset 0: Content-Length does not end the record\n",
+       74},
+      {"a record passed over whose length lies",
+       lyingRequest + second,
+       {},
+       "https://two.example/2.html\n",
+       "qvlinks: FILE: offset 0: Content-Length does not end the record\n",
+       74},
+      {"bytes between records",
+       first + "not a record\r\n" + second,
+       {},
+       links12,
+       "qvlinks: FILE: offset " + plainAt1 + ": not a record header\n",
+       74},
+      {"a file that is no archive",
+       "<a href=\"x.html\">",
+       {},
+       "",
+       "qvlinks: FILE: offset 0: not a record header\n",
+       74},
+      {"a header without a Content-Length is none",
+       "WARC/1.1\r\nWARC-Type: response\r\n\r\n" + second,
+       {},
+       "https://two.example/2.html\n",
+       "qvlinks: FILE: offset 0: not a record header\n",
+       74},
+      {"each damage its own line",
+       m1 + badFlags + "padding" + gzipMember(third),
+       {},
+       links13,
+       "qvlinks: FILE: offset " + at1 + ": bad gzip member\n",
+       74},
+      {"two damages apart",
+       lyingShorter + second + "junk\r\n" + third,
+       {},
+       links12 + "https://three.example/3.html\n",
+       "qvlinks: FILE: offset 0: Content-Length does not end the record\nqvlinks: FILE: offset " +
+           std::to_string(lyingShorter.size() + second.size()) + ": not a record header\n",
+       74},
+  };
+  runCases(cases);
+}
+
+// The first failure's status, across files and kinds of failure.
+TEST(ArchiveRecords, ExitCodeIsTheFirstFailures) {
+  const std::string good = writeScratchFile("good.warc", page(kUri, kPage));
+  const std::string damaged = writeScratchFile("damaged.warc", "junk");
+  const std::string missing = scratchDir() + "/missing.warc";
+  struct Row {
+    std::vector<std::string> files;
+    std::string err;
+    int exitCode;
+  };
+  const std::string damage = "qvlinks: " + damaged + ": offset 0: not a record header\n";
+  const std::string noFile = "qvlinks: " + missing + ": No such file or directory\n";
+  const std::vector<Row> rows = {
+      {{damaged, good}, damage, 74},
+      {{good, damaged}, damage, 74},
+      {{missing, damaged}, noFile + damage, 2},
+      {{damaged, missing}, damage + noFile, 74},
+      {{good, good}, "", 0},
+      // One file named: the bare message of a failed read, as without -W.
+      {{scratchDir()}, "\nCould not read", 21},
+      {{damaged, scratchDir()}, damage + "qvlinks: " + scratchDir() + ": Is a directory\n", 74},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> argv{kQvlinks, "-W"};
+    argv.insert(argv.end(), r.files.begin(), r.files.end());
+    const ProgramRun run = runProgram(argv);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.exitCode, r.exitCode);
+  }
+}
+
+// Standard input, and the bytes arriving in small pieces with pauses: the same records.
+TEST(ArchiveRecords, StandardInputInPieces) {
+  const std::string archive = gzipEach({page(kUri, kPage), page("https://s.example/", "<a href=\"s.html\">")}) +
+                              page(kUri, kPage).substr(0, 10);
+  ProgramInput input;
+  for (size_t i = 0; i < archive.size(); i += 97) input.stdinPieces.push_back(archive.substr(i, 97));
+  input.pauseMilliseconds = 1;
+  const ProgramRun run = runProgram({kQvlinks, "-W", "-"}, input);
+  EXPECT_EQ(run.out, kPageLinks + "https://s.example/s.html\n");
+  EXPECT_EQ(run.err, "qvlinks: -: offset " + std::to_string(archive.size() - 10) + ": not a gzip member\n");
+  EXPECT_EQ(run.exitCode, 74);
+}
+
+}  // namespace
