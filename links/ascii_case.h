@@ -30,5 +30,14 @@ inline bool equalsNoCase(const char* s, const char* lowerWord) {
   return startsWithNoCase(s, lowerWord) && s[std::strlen(lowerWord)] == '\0';
 }
 
+// The n bytes at p are lowerWord, ignoring the case of ASCII letters: header names and tokens.
+inline bool spanEqualsNoCase(const char* p, size_t n, const char* lowerWord) {
+  if (std::strlen(lowerWord) != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (lowerAscii(p[i]) != lowerWord[i]) return false;
+  }
+  return true;
+}
+
 // HTML's ASCII whitespace: tab, line feed, form feed, carriage return, space.
 inline bool asciiWhitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "browser/named_refs.h"
+#include "browser/put_code_point.h"
 
 namespace {
 
@@ -24,25 +25,6 @@ inline int hexValue(unsigned char c) {
   unsigned char lower = c | 0x20;
   if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
   return -1;
-}
-
-char* putCodePoint(char* out, unsigned long cp) {
-  if (cp < 0x80) {
-    *out++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (cp >> 6));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (cp >> 12));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (cp >> 18));
-    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 // The numeric character reference end state: what the number stands for.

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <string.h>
 
+#include "browser/put_code_point.h"
 #include "browser/utf8_runs.h"
 
 namespace {
@@ -27,25 +28,6 @@ Kind kindOf(Encoding e) {
     default:
       return static_cast<int>(e) <= static_cast<int>(Encoding::XMacCyrillic) ? Kind::SingleByte : Kind::Iconv;
   }
-}
-
-char* putCodePoint(char* out, unsigned long cp) {
-  if (cp < 0x80) {
-    *out++ = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (cp >> 6));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (cp >> 12));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (cp >> 18));
-    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 inline char* putReplacement(char* out) {

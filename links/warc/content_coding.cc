@@ -12,14 +12,6 @@
 
 namespace {
 
-bool sameNoCase(const char* p, size_t n, const char* lowerWord) {
-  if (std::strlen(lowerWord) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (lowerAscii(p[i]) != lowerWord[i]) return false;
-  }
-  return true;
-}
-
 // More room at out's end: doubles, so a body costs a bounded number of copies.
 char* growOutput(LinkText* out, size_t inputLength) {
   const size_t want = std::max<size_t>(out->length + std::max<size_t>(inputLength, 1 << 16), 2 * out->length);
@@ -89,10 +81,10 @@ bool unbrotli(const char* in, size_t n, LinkText* out) {
 bool undoCoding(const char* name, size_t nameLength, const char* in, size_t n, LinkText* out, bool* known) {
   out->length = 0;
   *known = true;
-  if (sameNoCase(name, nameLength, "gzip") || sameNoCase(name, nameLength, "x-gzip")) {
+  if (spanEqualsNoCase(name, nameLength, "gzip") || spanEqualsNoCase(name, nameLength, "x-gzip")) {
     return inflateInto(in, n, 16 + MAX_WBITS, out);
   }
-  if (sameNoCase(name, nameLength, "deflate")) {
+  if (spanEqualsNoCase(name, nameLength, "deflate")) {
     // Some servers send raw deflate data for deflate, and browsers read it too.
     if (n >= 2 && ((static_cast<unsigned char>(in[0]) << 8) | static_cast<unsigned char>(in[1])) % 31 == 0 &&
         (in[0] & 0x0F) == 8) {
@@ -100,7 +92,7 @@ bool undoCoding(const char* name, size_t nameLength, const char* in, size_t n, L
     }
     return inflateInto(in, n, -MAX_WBITS, out);
   }
-  if (sameNoCase(name, nameLength, "br")) return unbrotli(in, n, out);
+  if (spanEqualsNoCase(name, nameLength, "br")) return unbrotli(in, n, out);
   *known = false;
   return false;
 }
@@ -124,7 +116,7 @@ ContentDecoding decodeContent(const HttpField& codings, const char* body, size_t
     while (nameEnd > name && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t')) --nameEnd;
     end = start > codings.value ? start - 1 : start;
     const size_t nameLength = static_cast<size_t>(nameEnd - name);
-    if (nameLength == 0 || sameNoCase(name, nameLength, "identity")) continue;
+    if (nameLength == 0 || spanEqualsNoCase(name, nameLength, "identity")) continue;
     bool known = true;
     const bool whole = undoCoding(name, nameLength, *decoded, *decodedLength, target, &known);
     *failedCoding = HttpField{name, nameLength};

@@ -6,14 +6,6 @@
 
 namespace {
 
-bool sameNoCase(const char* p, size_t n, const char* lowerWord) {
-  if (std::strlen(lowerWord) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (lowerAscii(p[i]) != lowerWord[i]) return false;
-  }
-  return true;
-}
-
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // One response from p: false when its header does not end within [p, end).
@@ -51,13 +43,13 @@ bool readOne(const char* p, const char* end, HttpResponse* response) {
       while (valueEnd > value && blank(valueEnd[-1])) --valueEnd;
       const HttpField field{value, static_cast<size_t>(valueEnd - value)};
       const size_t nameLength = static_cast<size_t>(colon - line);
-      if (sameNoCase(line, nameLength, "content-type")) {
+      if (spanEqualsNoCase(line, nameLength, "content-type")) {
         response->contentType = field;
-      } else if (sameNoCase(line, nameLength, "location")) {
+      } else if (spanEqualsNoCase(line, nameLength, "location")) {
         if (!response->location.value) response->location = field;
-      } else if (sameNoCase(line, nameLength, "transfer-encoding")) {
+      } else if (spanEqualsNoCase(line, nameLength, "transfer-encoding")) {
         response->transferEncoding = field;
-      } else if (sameNoCase(line, nameLength, "content-encoding")) {
+      } else if (spanEqualsNoCase(line, nameLength, "content-encoding")) {
         response->contentEncoding = field;
       }
     }
@@ -85,5 +77,5 @@ bool lastTokenIs(const HttpField& field, const char* lowerWord) {
   const char* start = end;
   while (start > field.value && start[-1] != ',') --start;
   while (start < end && blank(*start)) ++start;
-  return sameNoCase(start, static_cast<size_t>(end - start), lowerWord);
+  return spanEqualsNoCase(start, static_cast<size_t>(end - start), lowerWord);
 }

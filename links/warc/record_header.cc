@@ -10,14 +10,6 @@ namespace {
 constexpr char kVersion[] = "WARC/1.";
 constexpr size_t kVersionLength = sizeof kVersion - 1;
 
-bool sameNoCase(const char* p, size_t n, const char* lowerWord) {
-  if (std::strlen(lowerWord) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (lowerAscii(p[i]) != lowerWord[i]) return false;
-  }
-  return true;
-}
-
 bool tokenByte(unsigned char c) { return c > 0x20 && c < 0x7F && c != ':'; }
 
 // The value of a field, less the spaces and tabs around it.
@@ -71,7 +63,7 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
     const char* value = name + 1;
     size_t valueLength = static_cast<size_t>(lineEnd - value);
     trim(&value, &valueLength);
-    if (sameNoCase(line, nameLength, "content-length")) {
+    if (spanEqualsNoCase(line, nameLength, "content-length")) {
       if (valueLength == 0 || valueLength > 18) return HeaderInvalid;
       uint64_t n = 0;
       for (size_t i = 0; i < valueLength; ++i) {
@@ -80,11 +72,11 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
       }
       header->contentLength = n;
       haveLength = true;
-    } else if (sameNoCase(line, nameLength, "warc-type")) {
-      header->type = sameNoCase(value, valueLength, "response")   ? ResponseRecord
-                     : sameNoCase(value, valueLength, "resource") ? ResourceRecord
-                                                                  : OtherRecord;
-    } else if (sameNoCase(line, nameLength, "warc-target-uri")) {
+    } else if (spanEqualsNoCase(line, nameLength, "warc-type")) {
+      header->type = spanEqualsNoCase(value, valueLength, "response")   ? ResponseRecord
+                     : spanEqualsNoCase(value, valueLength, "resource") ? ResourceRecord
+                                                                        : OtherRecord;
+    } else if (spanEqualsNoCase(line, nameLength, "warc-target-uri")) {
       if (valueLength >= 2 && value[0] == '<' && value[valueLength - 1] == '>') {
         ++value;
         valueLength -= 2;
@@ -92,10 +84,10 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
       }
       header->targetUri = value;
       header->targetUriLength = valueLength;
-    } else if (sameNoCase(line, nameLength, "content-type")) {
+    } else if (spanEqualsNoCase(line, nameLength, "content-type")) {
       header->contentType = value;
       header->contentTypeLength = valueLength;
-    } else if (sameNoCase(line, nameLength, "warc-truncated")) {
+    } else if (spanEqualsNoCase(line, nameLength, "warc-truncated")) {
       header->truncated = value;
       header->truncatedLength = valueLength;
     }
