@@ -18,7 +18,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The suite also lints the man pages, checks a package, compares -b with parse5, crawls a local
-# site and runs the fan-out recipes: those tools too.
+# site, runs the fan-out recipes and holds -R against Node's URL: those tools too.
 test-deps:
 	@sh scripts/install-deps build docs package test
 

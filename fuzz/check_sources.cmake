@@ -3,7 +3,8 @@ set(QV_FUZZ_CHECK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/check_failed.cc
   ${CMAKE_CURRENT_LIST_DIR}/scanner_checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/text_arena_checks.cc
-  ${CMAKE_CURRENT_LIST_DIR}/unhex_checks.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/unhex_checks.cc
+  ${CMAKE_CURRENT_LIST_DIR}/url_checks.cc)
 
 # The link records' and the archive reader's checks link the real reportLinks, so they build
 # into binaries of their own; the reader reads its pages through the window's file.

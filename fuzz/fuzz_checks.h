@@ -19,6 +19,10 @@ void checkUnhex(const uint8_t* data, size_t size);
 // link is one well-formed record. Links the real reportLinks: a binary of its own.
 void checkLinkRecords(const uint8_t* data, size_t size);
 
+// Parses the input as a URL against a base it picks, and checks that what is written reads
+// back as itself and that the fast path agrees with the whole parse.
+void checkUrl(const uint8_t* data, size_t size);
+
 // Scans the input (its first byte the options and the window's block) with the browser
 // tokenizer as one window and through windows, which must give the same tags. Links its
 // own reportLinks: a binary of its own.

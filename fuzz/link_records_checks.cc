@@ -174,6 +174,7 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
     tag = MarkupTag{"meta", 0, 2, attributes, tag.tagStart, tag.tagStart + 1};
   }
   reportLinks(&tag, &context);
+  finishDocumentLinks(&context);
   FUZZ_CHECK(finishLinkOutput() == 0);
   const std::string out = readSink(s.sink);
   finishReport(&context);

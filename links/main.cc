@@ -17,6 +17,7 @@
 #include "markup/out_of_memory.h"
 #include "report_links.h"
 #include "scan_file.h"
+#include "url/percent_encode.h"
 #include "warc/read_warc.h"
 
 namespace {
@@ -74,15 +75,35 @@ void reportFailure(const char* programName, bool severalFiles, const char* fileN
   std::fprintf(stderr, "%s: %s: %s\n", programName, fileName, reason);
 }
 
-// Under -P a file's base is the prefix and its name, less any leading "./": the layout
-// of a mirror, named from inside it.
-const char* prefixedBase(apr_pool_t* pool, const char* prefix, const char* fileName) {
+// Under -P a file's base is the prefix, a '/' unless it ends in one, and its name less any
+// leading "./": the layout of a mirror, named from inside it. Under -R the name is made a
+// URL path: each byte that would end or change a segment, and every byte past ASCII, as %XX.
+const char* prefixedBase(apr_pool_t* pool, const char* prefix, const char* fileName, bool asUrlPath) {
   const char* name = fileName;
   while (name[0] == '.' && name[1] == '/') {
     name += 2;
     while (name[0] == '/') ++name;
   }
-  return apr_pstrcat(pool, prefix, name, nullptr);
+  const size_t prefixLength = std::strlen(prefix);
+  const size_t nameLength = std::strlen(name);
+  char* base = static_cast<char*>(apr_palloc(pool, prefixLength + 1 + 3 * nameLength + 1));
+  char* out = base;
+  std::memcpy(out, prefix, prefixLength);
+  out += prefixLength;
+  if (prefixLength == 0 || prefix[prefixLength - 1] != '/') *out++ = '/';
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (asUrlPath && ((kPercentEncode[c] & PathSet) || c == '%' || c == '\\')) {
+      *out++ = '%';
+      *out++ = kHex[c >> 4];
+      *out++ = kHex[c & 15];
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out = '\0';
+  return base;
 }
 
 // True for an option cluster whose last letter is G or P: its value is the next argument.
@@ -179,6 +200,14 @@ int main(int argc, const char* const* argv) {
   }
   const bool severalFiles = fileCount > 1;
   const char* programName = apr_filepath_name_get(argv[0]);
+  // A mirror's pages are named from inside it: an absolute name would make a URL of the
+  // machine's own directories.
+  for (int i = first; prefix && !archives && i < argc; ++i) {
+    if (namesAFile[i] && argv[i][0] == '/') {
+      std::fprintf(stderr, "%s: %s: -P needs a relative path\n", programName, argv[i]);
+      printUsage(argv[0]);
+    }
+  }
 
   context->linkTable = makeLinkTable(pool);
   int exitCode = 0;
@@ -202,9 +231,11 @@ int main(int argc, const char* const* argv) {
       status = readArchiveFile(file, context, programName, fileName, &damaged);
       if (damaged && exitCode == 0) exitCode = exitCodeFor(kDamagedArchive);
     } else {
-      startDocumentBase(context, prefix ? prefixedBase(documentPool, prefix, fileName) : base);
+      const bool asUrlPath = context->options & ResolveLinks;
+      startDocumentBase(context, prefix ? prefixedBase(documentPool, prefix, fileName, asUrlPath) : base);
       status = scanFile(file, context);
     }
+    finishDocumentLinks(context);
     if (status != APR_SUCCESS) {
       reportFailure(programName, severalFiles, fileName, "\nCould not read", status);
       if (exitCode == 0) exitCode = exitCodeFor(status);

@@ -56,20 +56,29 @@ void applyBase(const MarkupTag* tag, ExtractContext* context) {
   }
 }
 
-// Under -R: each href resolved against the base before it; one that is no URI
-// reference leaves the base as it was, and the base keeps its trailing "/".
-void applyResolvedBase(const MarkupTag* tag, ExtractContext* context) {
-  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
-    const MarkupAttribute& a = tag->attributes[i];
-    if (!equalsNoCase(a.name, "href")) continue;
-    cleanLinkValue(a.value, std::strlen(a.value), &context->cleaned);
-    const LinkText& cleaned = context->cleaned;
-    if (!isUriReference(cleaned.bytes, cleaned.length)) continue;
-    resolveLink(&context->uriBase, cleaned.bytes, cleaned.length, &context->resolved);
-    // The parsed base points into its text: the pool copy, which outlives it.
-    context->baseUrl = apr_pstrmemdup(context->pool, context->resolved.bytes, context->resolved.length);
-    setUriBase(&context->uriBase, context->baseUrl, context->resolved.length);
+// Under -R, where a document stands with its base: the first base tag with an href fixes
+// it; links before that wait, until the head is known to have ended without one.
+enum BaseWait : unsigned {
+  BaseAwaited = 0,  // no base tag yet, and the head may still hold one: links wait
+  HeadEnded = 1,    // the head ended without a base tag: links use the document's URL
+  BaseFixed = 2,    // the first base tag has been read: later ones change nothing
+};
+
+// Start tags that may stand in a head: any other one ends it, as a browser's parser
+// closes the head at it.
+bool mayStandInHead(const char* name) {
+  static const char* const kNames[] = {"html",  "head",     "base",     "basefont", "bgsound", "link",    "meta",
+                                       "title", "noscript", "noframes", "style",    "script",  "template"};
+  for (const char* n : kNames) {
+    if (equalsNoCase(name, n)) return true;
   }
+  return false;
+}
+
+// End tags that close the head; a browser ignores the others there.
+bool endsHead(const char* name) {
+  return equalsNoCase(name, "head") || equalsNoCase(name, "body") || equalsNoCase(name, "html") ||
+         equalsNoCase(name, "br");
 }
 
 unsigned fieldEscapes(const ExtractContext* context) {
@@ -77,24 +86,44 @@ unsigned fieldEscapes(const ExtractContext* context) {
          ((context->options & EscapeControls) ? TerminalEscapes : 0u);
 }
 
-// One record: with labels, file, line, tag and attribute before the link.
-void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attribute, const char* value,
-                 size_t n) {
+// A resolved URL goes out in pieces, escaped as any field: no copy of the whole.
+struct FieldSink {
+  unsigned escapes;
+  void append(const char* bytes, size_t n) const { putField(bytes, n, escapes); }
+};
+
+// One record: with labels, file, line, tag and attribute before the link. Under -R an
+// attribute whose value is no URL is marked with a '!' (a relative link without a base is
+// written as it is, unmarked).
+void writeRecord(ExtractContext* context, const char* fileName, size_t line, const char* tagName, const char* attribute,
+                 const char* value, size_t n) {
   const unsigned escapes = fieldEscapes(context);
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  if (context->options & ResolveLinks) resolved = resolveLink(context->resolver, value, n, &context->cleaned);
   if (context->options & LabelRecords) {
-    putField(context->fileName, std::strlen(context->fileName), escapes);
+    putField(fileName, std::strlen(fileName), escapes);
     putByte('\t');
-    putNumber(tag->tagStart ? lineAt(&context->lines, tag->tagStart) : 0);
+    putNumber(line);
     putByte('\t');
-    putField(tag->name, std::strlen(tag->name), escapes);
+    putField(tagName, std::strlen(tagName), escapes);
     putByte('\t');
     putField(attribute, std::strlen(attribute), escapes);
+    if (resolved.rejected) putByte('!');
     putByte('\t');
   }
   if (context->options & ResolveLinks) {
-    cleanLinkValue(value, n, &context->cleaned);
-    resolveLink(&context->uriBase, context->cleaned.bytes, context->cleaned.length, &context->resolved);
-    putField(context->resolved.bytes, context->resolved.length, escapes);
+    if (resolved.head && !escapes) {
+      putBytes(resolved.head, resolved.headLength);
+      putBytes(resolved.tail, resolved.tailLength);
+    } else if (resolved.head) {
+      putField(resolved.head, resolved.headLength, escapes);
+      putField(resolved.tail, resolved.tailLength, escapes);
+    } else if (resolved.url) {
+      const FieldSink sink{escapes};
+      writeHref(sink, *resolved.url);
+    } else {
+      putField(resolved.written, resolved.writtenLength, escapes);
+    }
   } else {
     const char* base = context->baseUrl;
     if (base) {
@@ -106,9 +135,53 @@ void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attr
   endRecord((context->options & NulRecords) ? '\0' : '\n');
 }
 
+void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attribute, const char* value, size_t n) {
+  const size_t line = (context->options & LabelRecords) && tag->tagStart ? lineAt(&context->lines, tag->tagStart) : 0;
+  if ((context->options & ResolveLinks) && context->baseWait == BaseAwaited) {
+    addWaitingLink(&context->waiting, context->fileName, WaitingLink{line, tag->name, attribute, value, n});
+    return;
+  }
+  writeRecord(context, context->fileName, line, tag->name, attribute, value, n);
+}
+
+// The links that waited, against the base now in force, in the order they came.
+void writeWaitingLinks(ExtractContext* context) {
+  if (!hasWaitingLinks(&context->waiting)) return;
+  const char* fileName = waitingFileName(&context->waiting);
+  size_t offset = 0;
+  WaitingLink link;
+  while (nextWaitingLink(&context->waiting, &offset, &link)) {
+    writeRecord(context, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
+  }
+  clearWaitingLinks(&context->waiting);
+}
+
+// Under -R, before the tag's links: the first base tag with an href, or the end of the
+// head, ends the wait.
+void noteBaseOrHeadEnd(const MarkupTag* tag, ExtractContext* context) {
+  if (context->baseWait == BaseFixed) return;
+  if (equalsNoCase(tag->name, "base")) {
+    for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+      const MarkupAttribute& a = tag->attributes[i];
+      if (!equalsNoCase(a.name, "href")) continue;
+      // A browser keeps the first of an attribute's duplicates; an href that is no URL
+      // leaves the document's URL as the base, and still is the first.
+      setBaseHref(context->resolver, a.value, std::strlen(a.value), &context->cleaned);
+      context->baseWait = BaseFixed;
+      writeWaitingLinks(context);
+      return;
+    }
+  }
+  if (context->baseWait == BaseAwaited && !mayStandInHead(tag->name)) {
+    context->baseWait = HeadEnded;
+    writeWaitingLinks(context);
+  }
+}
+
 bool isRefresh(const MarkupTag* tag) {
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
-    if (std::strcmp(tag->attributes[i].name, "http-equiv") == 0) return equalsNoCase(tag->attributes[i].value, "refresh");
+    if (std::strcmp(tag->attributes[i].name, "http-equiv") == 0)
+      return equalsNoCase(tag->attributes[i].value, "refresh");
   }
   return false;
 }
@@ -142,16 +215,11 @@ void printAddedLinks(ExtractContext* context, const MarkupTag* tag, const Markup
 
 // Every run with a new option or a terminal comes here; a plain one never does.
 void reportRecords(const MarkupTag* tag, const char* list, ExtractContext* context) {
+  if (context->options & ResolveLinks) noteBaseOrHeadEnd(tag, context);
   size_t addedCount = 0;
   const AddedLinkRow* added = (context->options & AddedLinkRows) ? findAddedLinkRows(tag->name, &addedCount) : nullptr;
   if (!list && !added) {
-    if (equalsNoCase(tag->name, "base")) {
-      if (context->options & ResolveLinks) {
-        applyResolvedBase(tag, context);
-      } else {
-        applyBase(tag, context);
-      }
-    }
+    if (!(context->options & ResolveLinks) && equalsNoCase(tag->name, "base")) applyBase(tag, context);
     return;
   }
   // The first http-equiv decides, and the first content is the refresh's, as browsers read them.
@@ -179,29 +247,40 @@ void reportRecords(const MarkupTag* tag, const char* list, ExtractContext* conte
 void startDocumentBase(ExtractContext* context, const char* base) {
   context->baseUrl = base ? apr_pstrdup(context->pool, base) : nullptr;
   if (context->options & ResolveLinks) {
-    if (base) {
-      setUriBase(&context->uriBase, context->baseUrl, std::strlen(base));
-    } else {
-      clearUriBase(&context->uriBase);
-    }
+    finishDocumentLinks(context);
+    if (!context->resolver) context->resolver = makeUrlResolver();
+    setDocumentUrl(context->resolver, base);
+    context->baseWait = BaseAwaited;
   }
 }
 
+void finishDocumentLinks(ExtractContext* context) {
+  if (context->options & ResolveLinks) writeWaitingLinks(context);
+}
+
+// Against the document's URL, before any of the page's links: it waits for no base tag.
 void reportHeaderLink(ExtractContext* context, const char* tagName, const char* attribute, const char* value,
                       size_t n) {
-  const MarkupTag tag{tagName, 0, 0, nullptr, nullptr, nullptr};
-  printRecord(context, &tag, attribute, value, n);
+  writeRecord(context, context->fileName, 0, tagName, attribute, value, n);
 }
 
 void finishReport(ExtractContext* context) {
-  clearUriBase(&context->uriBase);
+  finishDocumentLinks(context);
+  freeUrlResolver(context->resolver);
+  context->resolver = nullptr;
+  releaseWaitingLinks(&context->waiting);
   releaseLinkText(&context->cleaned);
-  releaseLinkText(&context->resolved);
   releaseLinkText(&context->baseChain);
 }
 
 void reportLinks(const MarkupTag* tag, ExtractContext* context) {
-  if (tag->isEndTag) return;
+  if (tag->isEndTag) {
+    if ((context->options & ResolveLinks) && context->baseWait == BaseAwaited && endsHead(tag->name)) {
+      context->baseWait = HeadEnded;
+      writeWaitingLinks(context);
+    }
+    return;
+  }
   const char* list = mayBeLinkTag(tag->name) ? apr_table_get(context->linkTable, tag->name) : nullptr;
   if (context->options) {
     reportRecords(tag, list, context);

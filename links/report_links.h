@@ -7,10 +7,11 @@
 #include "line_count.h"
 #include "link_text.h"
 #include "resolve_link.h"
+#include "waiting_links.h"
 
 // How links are reported; none of them in a plain run, which prints as it always has.
 enum ReportOptions : unsigned {
-  ResolveLinks = 1,     // resolved against the base by RFC 3986, not joined
+  ResolveLinks = 1,     // parsed and resolved as browsers do, not joined
   LabelRecords = 2,     // file, line, tag, attribute and link, tab-separated and escaped
   NulRecords = 4,       // each record ends with a NUL rather than a line feed
   AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
@@ -25,17 +26,24 @@ struct ExtractContext {
   unsigned scanOptions;    // the ScanOptions of markup.h that scanFile passes on
   const char* fileName;    // the document's name as given, for labelled records
   LineCount lines;         // started for each document when records are labelled
-  UriBase uriBase;         // baseUrl parsed, when links are resolved
+  UrlResolver* resolver;   // under -R: the document's URL and base, made by startDocumentBase
+  unsigned baseWait;       // under -R: a BaseWait, how far the document is from its base
+  WaitingLinks waiting;    // under -R: the links that wait for the first base tag
   LinkText cleaned;        // a value under the whitespace rule
-  LinkText resolved;       // a link resolved
   const char* transportCharset;  // under -W: the charset its Content-Type gives the page, or null
   LinkText baseChain;      // the base as the document's <base> tags built it, without -R
 };
 
-// Sets the base a document starts with (null for none), in the context's pool.
+// Sets the base a document starts with (null for none), in the context's pool: under -R
+// the document's URL. Writes any links of the document before that still waited.
 void startDocumentBase(ExtractContext* context, const char* base);
 
-// A link that stands in no page's text, such as a redirect's Location: one record, on line 0.
+// The end of a document: under -R, the links still waiting for a base tag are written,
+// resolved against the document's URL.
+void finishDocumentLinks(ExtractContext* context);
+
+// A link that stands in no page's text, such as a redirect's Location: one record, on line 0,
+// written at once (under -R against the document's URL: it waits for no base tag).
 void reportHeaderLink(ExtractContext* context, const char* tagName, const char* attribute, const char* value,
                       size_t n);
 

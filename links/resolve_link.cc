@@ -1,34 +1,76 @@
 #include "resolve_link.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ascii_case.h"
+#include "markup/out_of_memory.h"
 
 namespace {
 
-void copyAsWritten(const char* link, size_t n, LinkText* out) {
-  char* bytes = reserveLinkText(out, n);
-  std::memcpy(bytes, link, n);
-  bytes[n] = '\0';
-  out->length = n;
+// The value under the whitespace rule: in place when nothing inside it changes, as with
+// most values, so that a long one is not held twice; else cleaned into scratch.
+const char* cleanedValue(const char* value, size_t n, LinkText* scratch, size_t* length) {
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  bool inside = false;
+  for (const char* p = start; p < end; ++p) inside |= *p == '\t' || *p == '\n' || *p == '\r';
+  if (!inside) {
+    *length = static_cast<size_t>(end - start);
+    return start;
+  }
+  cleanLinkValue(start, static_cast<size_t>(end - start), scratch);
+  *length = scratch->length;
+  return scratch->bytes;
 }
 
 }  // namespace
 
-void setUriBase(UriBase* base, const char* text, size_t n) {
-  clearUriBase(base);
-  const char* errorPos = nullptr;
-  if (uriParseSingleUriExA(&base->uri, text, text + n, &errorPos) != URI_SUCCESS) return;
-  if (!base->uri.scheme.first) {
-    uriFreeUriMembersA(&base->uri);
-    return;
-  }
-  base->absolute = true;
+UrlResolver* makeUrlResolver() {
+  void* memory = std::malloc(sizeof(UrlResolver));
+  if (!memory) exitOutOfMemory();
+  UrlResolver* resolver = new (memory) UrlResolver;
+  static const char kStandIn[] = "https://stand.in/";
+  parseUrl(kStandIn, sizeof kStandIn - 1, nullptr, &resolver->standIn, &resolver->scratch);
+  return resolver;
 }
 
-void clearUriBase(UriBase* base) {
-  if (base->absolute) uriFreeUriMembersA(&base->uri);
-  base->absolute = false;
+void freeUrlResolver(UrlResolver* resolver) {
+  if (!resolver) return;
+  resolver->~UrlResolver();
+  std::free(resolver);
+}
+
+void setDocumentUrl(UrlResolver* resolver, const char* text) {
+  resolver->hasDocumentUrl = false;
+  resolver->hasBase = false;
+  if (!text) return;
+  LinkText cleaned{};
+  cleanLinkValue(text, std::strlen(text), &cleaned);
+  resolver->hasDocumentUrl =
+      parseUrl(cleaned.bytes, cleaned.length, nullptr, &resolver->documentUrl, &resolver->scratch);
+  releaseLinkText(&cleaned);
+  if (resolver->hasDocumentUrl) {
+    resolver->base = resolver->documentUrl;
+    resolver->hasBase = true;
+  }
+  resolver->fast.usable = false;
+  if (resolver->hasBase) prepareFastBase(resolver->base, &resolver->fast);
+}
+
+bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  size_t length = 0;
+  const char* href = cleanedValue(value, n, scratch, &length);
+  const UrlRecord* against = resolver->hasDocumentUrl ? &resolver->documentUrl : nullptr;
+  if (!parseUrl(href, length, against, &resolver->url, &resolver->scratch)) return false;
+  // A base tag may be as long as a page: its URL moves into place, never copied.
+  swapUrls(&resolver->base, &resolver->url);
+  resolver->hasBase = true;
+  prepareFastBase(resolver->base, &resolver->fast);
+  return true;
 }
 
 void cleanLinkValue(const char* value, size_t n, LinkText* out) {
@@ -45,40 +87,32 @@ void cleanLinkValue(const char* value, size_t n, LinkText* out) {
   out->length = length;
 }
 
-bool isUriReference(const char* text, size_t n) {
-  UriUriA uri;
-  const char* errorPos = nullptr;
-  if (uriParseSingleUriExA(&uri, text, text + n, &errorPos) != URI_SUCCESS) return false;
-  uriFreeUriMembersA(&uri);
-  return true;
-}
-
-bool resolveLink(const UriBase* base, const char* link, size_t n, LinkText* out) {
-  if (!base->absolute) {
-    copyAsWritten(link, n, out);
-    return false;
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  size_t length = static_cast<size_t>(end - start);
+  size_t headLength = 0;
+  size_t tailStart = 0;
+  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
+  // it stands, and needs no copy.
+  if (resolver->hasBase && resolveFast(resolver->fast, start, length, &headLength, &tailStart)) {
+    resolved.head = resolver->fast.directory.data();
+    resolved.headLength = headLength;
+    resolved.tail = start + tailStart;
+    resolved.tailLength = length - tailStart;
+    return resolved;
   }
-  UriUriA reference;
-  const char* errorPos = nullptr;
-  if (uriParseSingleUriExA(&reference, link, link + n, &errorPos) != URI_SUCCESS) {
-    copyAsWritten(link, n, out);
-    return false;
+  const char* link = cleanedValue(start, length, scratch, &length);
+  resolved.written = link;
+  resolved.writtenLength = length;
+  const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
+  if (parseUrl(link, length, base, &resolver->url, &resolver->scratch)) {
+    resolved.url = &resolver->url;
+    return resolved;
   }
-  UriUriA resolved;
-  bool done = false;
-  if (uriAddBaseUriExA(&resolved, &reference, &base->uri, URI_RESOLVE_STRICTLY) == URI_SUCCESS) {
-    int chars = 0;
-    if (uriToStringCharsRequiredA(&resolved, &chars) == URI_SUCCESS) {
-      char* bytes = reserveLinkText(out, static_cast<size_t>(chars));
-      int written = 0;
-      if (uriToStringA(bytes, &resolved, chars + 1, &written) == URI_SUCCESS) {
-        out->length = std::strlen(bytes);
-        done = true;
-      }
-    }
-    uriFreeUriMembersA(&resolved);
-  }
-  uriFreeUriMembersA(&reference);
-  if (!done) copyAsWritten(link, n, out);
-  return done;
+  resolved.rejected = base || !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch);
+  return resolved;
 }

@@ -1,31 +1,56 @@
-// Links resolved against a base URI by RFC 3986 section 5, through uriparser.
+// Links resolved as browsers resolve them: every value parsed by the URL parser of
+// links/url against the base in force, and written in its serialization.
 #pragma once
-
-#include <uriparser/Uri.h>
 
 #include <cstddef>
 
 #include "link_text.h"
+#include "url/fast_relative.h"
+#include "url/url_parser.h"
 
-// The base in force, parsed once for all the links that use it.
-struct UriBase {
-  UriUriA uri;
-  bool absolute;  // uri holds a parsed URI with a scheme: only then are links resolved
+// What resolving keeps from one link to the next, on the heap: the document's URL, the
+// base in force, and the buffers the parser reuses.
+struct UrlResolver {
+  UrlRecord documentUrl;
+  bool hasDocumentUrl = false;
+  UrlRecord base;
+  bool hasBase = false;
+  FastBase fast{};  // the base prepared for the common links
+  UrlRecord url;
+  UrlScratch scratch;
+  UrlRecord standIn;  // a base for telling, where there is none, a relative link from a broken one
 };
 
-// Parses text as the base; a text that is no absolute URI leaves a base that resolves
-// nothing. The base points into text, which must outlive it.
-void setUriBase(UriBase* base, const char* text, size_t n);
+// Ends the run with exit 12 when there is no memory for it.
+UrlResolver* makeUrlResolver();
+void freeUrlResolver(UrlResolver* resolver);
 
-void clearUriBase(UriBase* base);
+// The document's URL (a -G or -P base), which is also its base until a base tag says
+// otherwise; null, or text that is no URL, leaves the document without one.
+void setDocumentUrl(UrlResolver* resolver, const char* text);
+
+// A base tag's href, under the whitespace rule and resolved against the document's URL,
+// becomes the base. False, leaving the base as it was, when it is no URL. scratch holds
+// the cleaned value when it had to be copied.
+bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch);
 
 // The value as browsers read it before resolving: leading and trailing ASCII whitespace
 // dropped, tab, line feed and carriage return dropped inside. Into out, NUL-terminated.
 void cleanLinkValue(const char* value, size_t n, LinkText* out);
 
-// True when [text, text + n) parses as a URI reference.
-bool isUriReference(const char* text, size_t n);
+// A link resolved: its URL as head then tail (the common links), or as a parsed URL, or
+// neither when it is no URL. Valid until the next call.
+struct ResolvedLink {
+  const UrlRecord* url;
+  const char* head;
+  size_t headLength;
+  const char* tail;
+  size_t tailLength;
+  const char* written;  // the value under the whitespace rule, as it is printed when it is no URL
+  size_t writtenLength;
+  bool rejected;  // no URL by its own fault: without a base, a relative link is not
+};
 
-// The cleaned link resolved against base into out; when base is not absolute or the link
-// is no URI reference, the link as it is. Returns false in that second case.
-bool resolveLink(const UriBase* base, const char* link, size_t n, LinkText* out);
+// The value, under the whitespace rule, resolved against the base; without a base, parsed
+// on its own. scratch holds the cleaned value when it had to be copied.
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch);

@@ -120,9 +120,6 @@ TEST(Parse5Differential, TheDocumentationPagesGiveParse5sLinks) {
   compareOnPages(scratch.dir, names);
 }
 
-// Until -R resolves by the URL Standard, links are kept to those RFC 3986 resolves alike.
-constexpr bool kWithUrlStandardLinks = false;
-
 // Random pages of markup common on the web, hand-written and framework-made.
 class PageMaker {
  public:
@@ -130,7 +127,7 @@ class PageMaker {
 
   std::string page() {
     std::string s = pick(4) ? "<!DOCTYPE html><meta charset=utf-8>" : "<meta charset=\"utf-8\">";
-    if (kWithUrlStandardLinks && pick(3) == 0) {
+    if (pick(3) == 0) {
       static const char* const kBases[] = {"http://b.example/x/", "../up/", "sub/dir/", "https://c.example",
                                            "//d.example/p/q", "?only=query", "#only", "http://[bad/"};
       s += std::string("<base href=\"") + oneOf(kBases) + "\">";
@@ -155,10 +152,10 @@ class PageMaker {
                                          "d/e.js", "x%20y.html",   "http://o.example/p", "&#47;slash",
                                          "f&amp;g.css", "t&copy=1", "line\nfeed.html", " trim.html ",
                                          "?a=1&lang=en", "p&#x2F;q", "&AMP;r", "s&ampt", "q?x=1&amp=2"};
-    // Links whose resolving needs the URL Standard's parser: spaces inside, non-ASCII.
+    // Links that only the URL Standard's parser writes as a browser does: spaces, non-ASCII, NUL.
     static const char* const kUrlStandardLinks[] = {"caf&#233;.html", "u&copy;.html", "s p a c e.html", "x&notit;",
                                                     "e&#128;", "n&#0;", "h&#x110000;", "back\\slash"};
-    std::string v = kWithUrlStandardLinks && pick(4) == 0 ? oneOf(kUrlStandardLinks) : oneOf(kLinks);
+    std::string v = pick(4) == 0 ? oneOf(kUrlStandardLinks) : oneOf(kLinks);
     if (pick(8) == 0 && v.find(' ') == std::string::npos) v += "?n=" + std::to_string(pick(100));
     return v;
   }
@@ -210,9 +207,7 @@ class PageMaker {
     s += std::string(pick(2) ? " " : "\n") + cased(attribute) + "=" + v;
     if (pick(3) == 0) {
       const std::string noise = noiseAttribute();
-      // A no-break space after a bare value is part of it: a non-ASCII link.
-      const bool bare = v[0] != '"' && v[0] != '\'';
-      if (kWithUrlStandardLinks || !bare || noise[0] != '\xc2') s += noise;
+      s += noise;
     }
     s += pick(6) == 0 ? "/>" : ">";
     return s;

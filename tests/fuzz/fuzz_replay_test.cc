@@ -36,6 +36,7 @@ const FuzzTarget kTargets[] = {
     {"scanner", checkScanner},
     {"text_arena", checkTextArena},
     {"unhex", checkUnhex},
+    {"url", checkUrl},
 };
 #endif
 

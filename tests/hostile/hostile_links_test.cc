@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ struct HostileDocument {
   // When given, a page of the same size without what the row is about: the row's processor
   // time and peak memory must stay within small multiples of that page's.
   Pieces sameSizeWithout = {};
+  std::vector<std::string> options = {};  // before the file
 };
 
 // Names the case in test listings rather than dumping its bytes.
@@ -96,6 +98,19 @@ const HostileDocument kDocuments[] = {
      {{"a/", 40000}, {"x\n", 1}},
      16,
      {{"<bass", 1}, {" href=a", 40000}, {"><a href=x>", 1}}},
+    // Under -R only the first base tag counts: the others are passed over.
+    {"TwentyThousandBasesResolved",
+     {{"<base href=a/>", 20000}, {"<a href=x>", 1}},
+     {{"http://h/a/x\n", 1}},
+     1.5,
+     {{"<bass href=a/>", 20000}, {"<a href=x>", 1}},
+     {"-R", "-G", "http://h/"}},
+    {"OneBaseOfFortyThousandHrefsResolved",
+     {{"<base", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
+     {{"http://h/a/x\n", 1}},
+     16,
+     {{"<bass", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
+     {"-R", "-G", "http://h/"}},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
@@ -115,11 +130,19 @@ struct RunShape {
   long maxRssKilobytes;
 };
 
-RunShape shapeOf(const std::string& path, const ProgramInput& input) {
+// The program, the row's options and the file.
+std::vector<std::string> commandFor(const HostileDocument& doc, const std::string& path) {
+  std::vector<std::string> command = {QV_QVLINKS_PATH};
+  command.insert(command.end(), doc.options.begin(), doc.options.end());
+  command.push_back(path);
+  return command;
+}
+
+RunShape shapeOf(const std::vector<std::string>& command, const ProgramInput& input) {
   RunShape shape{0, 0};
   for (int i = 0; i < 3; ++i) {
-    const ProgramRun run = runProgram({QV_QVLINKS_PATH, path}, input);
-    EXPECT_EQ(run.exitCode, 0) << path;
+    const ProgramRun run = runProgram(command, input);
+    EXPECT_EQ(run.exitCode, 0) << command.back();
     shape.cpuMicroseconds = i == 0 ? run.cpuMicroseconds : std::min(shape.cpuMicroseconds, run.cpuMicroseconds);
     shape.maxRssKilobytes = i == 0 ? run.maxRssKilobytes : std::min(shape.maxRssKilobytes, run.maxRssKilobytes);
   }
@@ -134,7 +157,7 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
   input.digestOutput = true;
   input.stdinPath = "/dev/null";
   const uint64_t baseline = baselineBytes();
-  const ProgramRun run = runProgram({QV_QVLINKS_PATH, path}, input);
+  const ProgramRun run = runProgram(commandFor(doc, path), input);
 
   EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
   EXPECT_EQ(run.err, "");
@@ -154,8 +177,8 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
     const std::string otherPath = scratchDir() + "/" + doc.name + "-without.html";
     writePieces(otherPath, doc.sameSizeWithout);
     EXPECT_EQ(sizeOf(doc.sameSizeWithout), size);
-    const RunShape shape = shapeOf(path, input);
-    const RunShape other = shapeOf(otherPath, input);
+    const RunShape shape = shapeOf(commandFor(doc, path), input);
+    const RunShape other = shapeOf(commandFor(doc, otherPath), input);
     unlink(otherPath.c_str());
     RecordProperty("cpuMicroseconds", static_cast<int>(shape.cpuMicroseconds));
     RecordProperty("sameSizeCpuMicroseconds", static_cast<int>(other.cpuMicroseconds));

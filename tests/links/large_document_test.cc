@@ -57,7 +57,7 @@ constexpr uint64_t k2GiB = uint64_t{1} << 31;
 TEST(LargeDocument, LinksPastFourGibibytes) {
   const std::string path = sparseFile("4g.html", k4GiB + 64,
                                       {{0, "<a href=near>"}, {k4GiB - 4, "<a href=edge>"}, {k4GiB + 32, "<a href=far>"}});
-  const long baselineKilobytes = runProgram({kQvlinks, "-V"}).maxRssKilobytes;
+  [[maybe_unused]] const long baselineKilobytes = runProgram({kQvlinks, "-V"}).maxRssKilobytes;
   const ProgramRun run = runProgram({kQvlinks, path});
   unlink(path.c_str());
   EXPECT_EQ(run.out, "near\nedge\nfar\n");

@@ -37,9 +37,16 @@ std::vector<std::string> withProgram(std::vector<std::string> args) {
   return args;
 }
 
+// The command run from the scratch directory, where the pages have relative names.
+std::vector<std::string> inScratchDir(std::vector<std::string> command) {
+  command.insert(command.begin(), {"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", scratchDir()});
+  return command;
+}
+
 struct CommandCase {
   const char* what;
   // "PAGE" stands for a readable page with one link, "BASED" for one with a base tag,
+  // "HEAD" for one whose only link waits for a base tag under -R,
   // "MISSING" for a file that does not exist, "DIR" for a directory.
   std::vector<std::string> args;
   std::string out;
@@ -50,6 +57,9 @@ struct CommandCase {
 TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
   const std::string page = writeScratchFile("one-link.html", "<a href=x.html>");
   const std::string based = writeScratchFile("based.html", "<base href=http://b/><a href=y>");
+  const std::string headOnly = writeScratchFile("head-only.html", "<link href=s.css>");
+  ASSERT_EQ(mkdir((scratchDir() + "/sub dir").c_str(), 0755), 0);
+  writeScratchFile("sub dir/one%\xC3\xBC.html", "<a href=x.html>");
   const std::string missing = scratchDir() + "/no-such-file.html";
   const std::string noFile = "qvlinks: " + missing + ": No such file or directory\n";
   const std::string isDir = "qvlinks: " + scratchDir() + ": Is a directory\n";
@@ -94,10 +104,19 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
       {"-P with an empty prefix makes no sense", {"-P", "", "PAGE"}, kUsage, "", 22},
       {"-P as the last argument", {"-P"}, kUsage, "qvlinks: option requires an argument -- P\n", 22},
       {"-P then -G: -G holds", {"-P", "https://", "-G", "http://g", "PAGE"}, "http://g/x.html\n", "", 0},
-      {"-G then -P: -P holds", {"-G", "http://g", "-P", "p:", "PAGE"}, "p:" + page + "/x.html\n", "", 0},
-      {"-P and -R resolve against the file's place", {"-R", "-P", "https://h", "PAGE"},
-       "https://h" + scratchDir() + "/x.html\n", "", 0},
-      {"-P gives each file its own base", {"-P", "p:", "PAGE", "BASED"}, "p:" + page + "/x.html\nhttp://b/y\n", "", 0},
+      {"-G then -P: -P holds", {"-G", "http://g", "-P", "p:", "one-link.html"}, "p:/one-link.html/x.html\n", "", 0},
+      {"-P and -R resolve against the file's place", {"-R", "-P", "https://h", "./sub dir/one%\xC3\xBC.html"},
+       "https://h/sub%20dir/x.html\n", "", 0},
+      {"-P joins the name as it is without -R", {"-P", "https://h/", "./sub dir/one%\xC3\xBC.html"},
+       "https://h/sub dir/one%\xC3\xBC.html/x.html\n", "", 0},
+      {"-P refuses an absolute name", {"-R", "-P", "https://", "PAGE"}, kUsage,
+       "qvlinks: " + page + ": -P needs a relative path\n", 22},
+      {"-P refuses an absolute name before reading any file", {"-P", "https://", "one-link.html", "PAGE"}, kUsage,
+       "qvlinks: " + page + ": -P needs a relative path\n", 22},
+      {"-R: the links still waiting at a file's end come before the next file's", {"-R", "-G", "http://g/", "HEAD", "BASED"},
+       "http://g/s.css\nhttp://b/y\n", "", 0},
+      {"-P gives each file its own base", {"-P", "p:", "one-link.html", "based.html"},
+       "p:/one-link.html/x.html\nhttp://b/y\n", "", 0},
       {"-l labels with the name as given", {"-l", "PAGE"}, page + "\t1\ta\thref\tx.html\n", "", 0},
       {"-0 ends records with NUL", {"-0", "PAGE", "PAGE"}, std::string("x.html\0x.html\0", 14), "", 0},
       {"options cluster", {"-Rl0sa", "PAGE"}, page + std::string("\t1\ta\thref\tx.html\0", 17), "", 0},
@@ -107,9 +126,14 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
-      args.push_back(a == "PAGE" ? page : a == "BASED" ? based : a == "MISSING" ? missing : a == "DIR" ? scratchDir() : a);
+      args.push_back(a == "PAGE"      ? page
+                     : a == "BASED"   ? based
+                     : a == "HEAD"    ? headOnly
+                     : a == "MISSING" ? missing
+                     : a == "DIR"     ? scratchDir()
+                                      : a);
     }
-    const ProgramRun run = runProgram(withProgram(args));
+    const ProgramRun run = runProgram(inScratchDir(withProgram(args)));
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exitCode, c.exitCode);
@@ -224,18 +248,53 @@ TEST(QvlinksOptions, ResolvedLinks) {
        "http://h/d/p.html?q=1\nhttp://h/d/p.html#top\nhttp://h/d/p.html\n"},
       {"whitespace around and line feeds inside", "<a href=' \n a\nb.html\t '><a href=\"x\r\ny\">", R,
        "http://h/d/ab.html\nhttp://h/d/xy\n"},
-      {"a value that is no URI reference, as written after the whitespace rule", "<a href=' a b.html '>", R,
-       "a b.html\n"},
-      {"a chain of bases, each against the one before", "<base href=../x/><a href=1><base href=y/><a href=2>", R,
-       "http://h/x/1\nhttp://h/x/y/2\n"},
+      {"a space inside is percent-encoded", "<a href=' a b.html '>", R, "http://h/d/a%20b.html\n"},
+      {"a value that is no URL, as written after the whitespace rule", "<a href=' http://f:b/c '><a href='http://[::1'>",
+       R, "http://f:b/c\nhttp://[::1\n"},
+      {"-l marks a value that is no URL with a ! after the attribute", "<a href='http://[::1'><img src=a.png>",
+       {"-R", "-l", "-G", "http://h/", "PAGE"}, "PAGE\t1\ta\thref!\thttp://[::1\nPAGE\t1\timg\tsrc\thttp://h/a.png\n"},
+      {"-l without a base: a relative link unmarked, a broken one marked", "<a href=x.html><a href='//[::1'>",
+       {"-R", "-l", "PAGE"}, "PAGE\t1\ta\thref\tx.html\nPAGE\t1\ta\thref!\t//[::1\n"},
+      {"only the first base tag counts", "<base href=../x/><a href=1><base href=y/><a href=2>", R,
+       "http://h/x/1\nhttp://h/x/2\n"},
       {"a relative base tag", "<base href=\"../\"><a href=a.html>", with({"-R"}, "http://h/d/e/"),
        "http://h/d/a.html\n"},
       {"a base keeps its trailing slash", "<base href=http://b/c/><a href=a>", R, "http://b/c/a\n"},
-      {"a base tag that is no URI leaves the base", "<base href='a b/'><a href=c>", R, "http://h/d/c\n"},
-      {"an absolute base tag without -G", "<a href=0><base href=http://b/c/d><a href=e>", {"-R"}, "0\nhttp://b/c/e\n"},
+      {"a space in a base tag is percent-encoded", "<base href='a b/'><a href=c>", R, "http://h/d/a%20b/c\n"},
+      {"a base tag that is no URL leaves the document's URL, and is still the first",
+       "<base href='http://f:b/'><base href=http://b/><a href=c>", R, "http://h/d/c\n"},
+      {"an absolute base tag without -G serves the links of the head before it too",
+       "<link href=0><base href=http://b/c/d><a href=e>", {"-R"}, "http://b/c/0\nhttp://b/c/e\n"},
+      {"a base tag after the head serves only the links after it", "<a href=0><base href=http://b/c/d><a href=e>",
+       {"-R"}, "0\nhttp://b/c/e\n"},
       {"no absolute base: as written", "<base href=dir/><a href=' a.html'>", {"-R"}, "a.html\n"},
       {"a -G base that is no absolute URI resolves nothing", "<a href=../a>", with({"-R"}, "h/d/"), "../a\n"},
       {"hreflang never changes the base", "<base hreflang=en><a href=a>", R, "http://h/d/a\n"},
+      // The first base tag: links before it wait, until the head has ended.
+      {"the links of the head wait for the base", "<html><head><link href=a.css><script src=j.js></script>"
+       "<base href=http://b/x/></head><body><a href=c>", R, "http://b/x/a.css\nhttp://b/x/j.js\nhttp://b/x/c\n"},
+      {"a base tag's target alone is no base", "<link href=a><base target=_top><base href=http://b/><a href=c>", R,
+       "http://b/a\nhttp://b/c\n"},
+      {"the first href of a base tag", "<base href=http://b/ href=http://c/><a href=x>", R, "http://b/x\n"},
+      {"</head> ends the wait", "<head><link href=a></head><base href=http://b/><a href=c>", R,
+       "http://h/d/a\nhttp://b/c\n"},
+      {"<body> ends the wait", "<link href=a><body background=i.png><base href=http://b/><a href=c>", R,
+       "http://h/d/a\nhttp://h/d/i.png\nhttp://b/c\n"},
+      {"a start tag that cannot stand in a head ends the wait", "<link href=a><img src=i><base href=http://b/><a href=c>",
+       R, "http://h/d/a\nhttp://h/d/i\nhttp://b/c\n"},
+      {"tags that may stand in a head do not", "<title>t</title><meta name=x><noscript></noscript><style></style>"
+       "<link href=a><base href=http://b/>", R, "http://b/a\n"},
+      {"without a base tag, the waiting links come at the end", "<link href=a><link href='http://[::1'>", R,
+       "http://h/d/a\nhttp://[::1\n"},
+      {"waiting links keep their lines and marks", "<link href=a>\n<link href='http://[::1'>\n<base href=http://b/>",
+       {"-R", "-l", "PAGE"}, "PAGE\t1\tlink\thref\thttp://b/a\nPAGE\t2\tlink\thref!\thttp://[::1\n"},
+      {"a relative base tag resolves against -G", "<base href=../e/><a href=f>", R, "http://h/e/f\n"},
+      {"IPv6 hosts stay compressed", "<a href='http://[::1]:8080/x'><a href='//[0:0::1]/'>", R,
+       "http://[::1]:8080/x\nhttp://[::1]/\n"},
+      {"what browsers accept", "<a href='\xC3\xBC b.html'><a href='a|b^c'><a href='x#y#z'><a href='%zz'>"
+       "<a href=HTTPS://EXAMPLE.com><a href=http://0x7f.1/>", R,
+       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b^c\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
+       "http://127.0.0.1/\n"},
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
   };
   runLinkCases(cases, "resolved");
@@ -346,17 +405,16 @@ TEST(QvlinksOptions, RawTextAndAddedAttributes) {
 // Every combination of the new options, and of the ways to give a base, on one page
 // where each option has its own visible effect.
 TEST(QvlinksOptions, EveryCombination) {
-  const std::string page = writeScratchFile(
-      "combo.html", "<a href=\"../x.html\">\n<script>\"<a href=in.html>\"</script>\n<img srcset=\"s.png 2x\">");
-  const std::string dir = scratchDir();  // /tmp/qvtest.XXXXXX
-  const std::string parent = dir.substr(0, dir.rfind('/'));
+  writeScratchFile("combo.html", "<a href=\"../x.html\">\n<script>\"<a href=in.html>\"</script>\n<img srcset=\"s.png 2x\">");
+  // Named from the scratch directory, as -P wants it.
+  const std::string page = "combo.html";
   struct BaseWay {
     const char* what;
     std::vector<std::string> options;
     std::string joined[3];    // the three links without -R
     std::string resolved[3];  // with -R
   };
-  const std::string prefixed = "https://m" + page;
+  const std::string prefixed = "https://m/" + page;
   const std::vector<BaseWay> ways = {
       {"no base", {}, {"../x.html", "in.html", "s.png"}, {"../x.html", "in.html", "s.png"}},
       {"-G",
@@ -366,7 +424,7 @@ TEST(QvlinksOptions, EveryCombination) {
       {"-P",
        {"-P", "https://m"},
        {prefixed + "/../x.html", prefixed + "/in.html", prefixed + "/s.png"},
-       {"https://m" + parent + "/x.html", "https://m" + dir + "/in.html", "https://m" + dir + "/s.png"}},
+       {"https://m/x.html", "https://m/in.html", "https://m/s.png"}},
       {"-G then -P", {"-G", "http://h/d/e", "-P", "https://m"}, {}, {}},
       {"-P then -G", {"-P", "https://m", "-G", "http://h/d/e"}, {}, {}},
   };
@@ -395,7 +453,7 @@ TEST(QvlinksOptions, EveryCombination) {
         expected += resolve ? links.resolved[i] : links.joined[i];
         expected += nul ? '\0' : '\n';
       }
-      const ProgramRun run = runProgram(withProgram(args));
+      const ProgramRun run = runProgram(inScratchDir(withProgram(args)));
       EXPECT_EQ(run.out, expected);
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.exitCode, 0);

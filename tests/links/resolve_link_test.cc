@@ -1,24 +1,30 @@
-// Resolution against a base by RFC 3986 section 5, and the whitespace rule before it.
+// Resolution against a base as browsers resolve, on the examples of RFC 3986 section 5.4
+// (which browsers agree with), and the whitespace rule before it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "href_string.h"
 #include "resolve_link.h"
 
 namespace {
 
-std::string resolved(const char* base, const std::string& link) {
-  UriBase uriBase{};
-  setUriBase(&uriBase, base, std::strlen(base));
+std::string resolved(const char* base, const std::string& value) {
+  UrlResolver* resolver = makeUrlResolver();
+  setDocumentUrl(resolver, base);
   LinkText cleaned{};
-  LinkText out{};
-  cleanLinkValue(link.data(), link.size(), &cleaned);
-  resolveLink(&uriBase, cleaned.bytes, cleaned.length, &out);
-  std::string result(out.bytes, out.length);
-  clearUriBase(&uriBase);
+  const ResolvedLink link = resolveLink(resolver, value.data(), value.size(), &cleaned);
+  std::string result;
+  if (link.head) {
+    result = std::string(link.head, link.headLength) + std::string(link.tail, link.tailLength);
+  } else if (link.url) {
+    result = hrefString(*link.url);
+  } else {
+    result.assign(link.written, link.writtenLength);
+  }
+  freeUrlResolver(resolver);
   releaseLinkText(&cleaned);
-  releaseLinkText(&out);
   return result;
 }
 
@@ -35,7 +41,9 @@ TEST(ResolveLink, NormalExamplesOfTheRfc) {
       {"./g", "http://a/b/c/g"},
       {"g/", "http://a/b/c/g/"},
       {"/g", "http://a/g"},
-      {"//g", "http://g"},
+      // The RFC's "http://g": an empty path of an http URL is written "/", the same URL by
+      // the RFC's own scheme-based normalization (section 6.2.3).
+      {"//g", "http://g/"},
       {"?y", "http://a/b/c/d;p?y"},
       {"g?y", "http://a/b/c/g?y"},
       {"#s", "http://a/b/c/d;p?q#s"},
@@ -80,7 +88,7 @@ TEST(ResolveLink, AbnormalExamplesOfTheRfc) {
       {"g?y/../x", "http://a/b/c/g?y/../x"},
       {"g#s/./x", "http://a/b/c/g#s/./x"},
       {"g#s/../x", "http://a/b/c/g#s/../x"},
-      {"http:g", "http:g"},  // the strict reading
+      {"http:g", "http://a/b/c/g"},  // the reading the RFC keeps for backward compatibility, as browsers read it
   };
   for (const Resolution& c : cases) {
     SCOPED_TRACE(c.link);
@@ -98,15 +106,16 @@ TEST(ResolveLink, WhitespaceRuleAndWhatCannotBeResolved) {
   const Case cases[] = {
       {"spaces around are dropped", "http://h/d/", " \t\f a.html \r\n", "http://h/d/a.html"},
       {"tab, line feed and CR inside are dropped", "http://h/d/", "a\n.ht\tm\rl", "http://h/d/a.html"},
-      {"a form feed inside stays, so the link is no URI", "http://h/d/", "a\f.html", "a\f.html"},
-      {"a space inside is no URI: as written", "http://h/d/", " a b.html ", "a b.html"},
+      {"a form feed inside stays, percent-encoded", "http://h/d/", "a\f.html", "http://h/d/a%0C.html"},
+      {"a space inside is percent-encoded", "http://h/d/", " a b.html ", "http://h/d/a%20b.html"},
       {"absolute links stay", "http://h/d/", "mailto:me@example.org", "mailto:me@example.org"},
       {"javascript stays", "http://h/d/", "javascript:void(0)", "javascript:void(0)"},
       {"data stays", "http://h/d/", "data:text/plain;base64,SGk=", "data:text/plain;base64,SGk="},
       {"the base's scheme for //", "https://h/d/", "//cdn/x.js", "https://cdn/x.js"},
       {"a relative base resolves nothing", "d/", "a.html", "a.html"},
       {"an empty base resolves nothing", "", "../a.html", "../a.html"},
-      {"a base that is no URI resolves nothing", "http://h/a b/", "x", "x"},
+      {"a space in the base is percent-encoded", "http://h/a b/", "x", "http://h/a%20b/x"},
+      {"a base that is no URL resolves nothing", "http://h:b/", "x", "x"},
       {"an empty link is the base without its fragment", "http://h/d/p?q#f", "", "http://h/d/p?q"},
       {"a fragment alone", "http://h/d/p?q#f", "#top", "http://h/d/p?q#top"},
       {"an empty value stays empty without a base", "", "  ", ""},

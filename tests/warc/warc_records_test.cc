@@ -510,12 +510,12 @@ TEST(ArchiveRecords, BrowserReadingOfEachPage) {
   };
   const std::vector<ArchiveCase> cases = {
       {"the charset of the HTTP header", typed("text/html; charset=windows-1252", "<a href=\"caf\xe9.html\">"), {"-b"},
-       "caf\xc3\xa9.html\n", "", 0},
+       "https://site.example/dir/caf%C3%A9.html\n", "", 0},
       {"the HTTP header's charset before the page's meta",
        typed("text/html; charset=utf-8", "<meta charset=windows-1252><a href=\"caf\xc3\xa9.html\">"), {"-b"},
-       "caf\xc3\xa9.html\n", "", 0},
+       "https://site.example/dir/caf%C3%A9.html\n", "", 0},
       {"the page's meta without one", typed("text/html", "<meta charset=windows-1252><a href=\"caf\xe9.html\">"),
-       {"-b"}, "caf\xc3\xa9.html\n", "", 0},
+       {"-b"}, "https://site.example/dir/caf%C3%A9.html\n", "", 0},
       {"a UTF-16 page", typed("text/html", std::string("\xff\xfe<\0a\0 \0h\0r\0e\0f\0=\0x\0>\0", 22)), {"-b"},
        "https://site.example/dir/x\n", "", 0},
       {"markup the default reading trips on",
