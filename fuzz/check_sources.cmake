@@ -13,3 +13,8 @@ set(QV_FUZZ_LINK_CHECK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/link_records_checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/warc_checks.cc
   ${CMAKE_CURRENT_LIST_DIR}/../links/scan_file.cc)
+
+# The browser tokenizer's checks define their own reportLinks too.
+set(QV_FUZZ_BROWSER_CHECK_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/check_failed.cc
+  ${CMAKE_CURRENT_LIST_DIR}/browser_checks.cc)

@@ -23,6 +23,11 @@ void checkLinkRecords(const uint8_t* data, size_t size);
 // back as itself and that the fast path agrees with the whole parse.
 void checkUrl(const uint8_t* data, size_t size);
 
+// Scans the input (its first byte the options and the window's block) with the browser
+// tokenizer as one window and through windows, which must give the same tags. Links its
+// own reportLinks: a binary of its own.
+void checkBrowserTokenizer(const uint8_t* data, size_t size);
+
 // Reads the input as a web archive, whole, in pieces and cut short, and compares the readings.
 // Links the real reportLinks too.
 void checkWarcRecords(const uint8_t* data, size_t size);

@@ -128,3 +128,12 @@ const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count) {
   *count = 0;
   return nullptr;
 }
+
+bool linkTableRow(size_t i, const char** tag, const char** attributes) {
+  if (i >= sizeof kLinkRows / sizeof kLinkRows[0]) return false;
+  *tag = kLinkRows[i].tag;
+  *attributes = kLinkRows[i].attributes;
+  return true;
+}
+
+const AddedLinkRow* addedLinkRowAt(size_t i) { return i < kAddedRowCount ? &kAddedLinkRows[i] : nullptr; }

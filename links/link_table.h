@@ -18,6 +18,9 @@ bool mayBeLinkTag(const char* name);
 // substring test, so a piece of an attribute name in the list counts.
 int containsNoCase(const char* list, const char* name);
 
+// Row i of the link table (false past the last): for readers that match names whole.
+bool linkTableRow(size_t i, const char** tag, const char** attributes);
+
 // How an added row's attribute holds its links.
 enum AddedLinkKind {
   OneLink,        // the value is one link
@@ -35,3 +38,6 @@ struct AddedLinkRow {
 // The rows for tag (lower case) among HTML5's link attributes that the link table lacks:
 // *count rows from the returned one, or null.
 const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count);
+
+// Added row i, or null past the last.
+const AddedLinkRow* addedLinkRowAt(size_t i);

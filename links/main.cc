@@ -39,6 +39,7 @@ int abortOnPoolFailure(int) { exitOutOfMemory(); }
   putText("\n    -s      Do not search script, style, textarea, title and xmp text for tags");
   putText("\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)");
   putText("\n    -P      Base of each file: this prefix and the file's name, e.g. https://");
+  putText("\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)");
   putText("\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages");
   putText("\n");
   finishLinkOutput();
@@ -134,7 +135,7 @@ int main(int argc, const char* const* argv) {
   const char* argument = nullptr;
   int parsedTo = options->ind;  // past the last option read, its argument included
   bool archives = false;        // -W
-  while (apr_getopt(options, "VhG:Rl0saP:W", &letter, &argument) == APR_SUCCESS) {
+  while (apr_getopt(options, "VhG:Rl0saP:bW", &letter, &argument) == APR_SUCCESS) {
     parsedTo = options->ind;
     switch (letter) {
       case 'G':
@@ -161,6 +162,10 @@ int main(int argc, const char* const* argv) {
         break;
       case 's':
         context->scanOptions |= SkipRawText;
+        break;
+      case 'b':
+        context->options |= ResolveLinks | AddedLinkRows;
+        context->scanOptions |= ReadAsBrowser | SkipRawText;
         break;
       case 'W':
         // Each page's links are resolved against the URI it was fetched from.

@@ -40,7 +40,8 @@ int decodeCharRef(const char** position, const char* sliceEnd);
 void scanMarkup(ExtractContext* context, const char* document, size_t length);
 
 enum ScanOptions : unsigned {
-  SkipRawText = 1,  // the text of script, style, textarea, title and xmp is not searched for tags
+  SkipRawText = 1,    // the text of script, style, textarea, title and xmp is not searched for tags
+  ReadAsBrowser = 2,  // -b: the driver reads the document with the HTML Standard's tokenizer instead
 };
 
 // scanMarkup with ScanOptions. A second entry rather than a field of the context: the

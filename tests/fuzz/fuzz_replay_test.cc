@@ -27,6 +27,10 @@ const FuzzTarget kTargets[] = {
     {"link_records", checkLinkRecords},
     {"warc", checkWarcRecords},
 };
+#elif defined(QV_REPLAY_BROWSER)
+const FuzzTarget kTargets[] = {
+    {"browser", checkBrowserTokenizer},
+};
 #else
 const FuzzTarget kTargets[] = {
     {"scanner", checkScanner},

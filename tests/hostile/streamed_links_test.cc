@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_bound.h"
 #include "reference_links.h"
 #include "reference_markup.h"
 #include "run_program.h"
@@ -66,4 +67,55 @@ TEST(StreamedLinks, ConstructsOpenAcrossManyBlocks) {
   for (const auto& c : cases) expectSameLinks(c.name, c.document);
 }
 
+// -b: each construct of the browser's tokenizer cut at a block's edge, from a file and a pipe,
+// prints what the two patterns alone print: the text before them holds no link.
+const std::string kBrowserPattern =
+    "<a href=\"a.html\" title=\"one\n-> two\"><!--><a href=b.html><!-- x --!><img/src=c.png>"
+    "<script><!--<script></script><a href=no></script><a href=d.html><svg><style><a href=e.html></style>"
+    "<![CDATA[<a href=no>]]></svg><title><a href=no></title><a href='f&amp;g&#233;'>";
+
+std::string browserLinks(const std::string& document, const ProgramInput& input = {}) {
+  const std::string path = writeScratchFile("browser.html", document);
+  const ProgramRun run = runProgram({QV_QVLINKS_PATH, "-b", input.stdinPieces.empty() ? path : "/dev/stdin"}, input);
+  EXPECT_EQ(run.exitCode, 0);
+  return run.out;
+}
+
+TEST(StreamedLinks, BrowserReadingAtEveryBlockEdge) {
+  const std::string head = "<meta charset=utf-8>";
+  const std::string want = browserLinks(head + kBrowserPattern + kBrowserPattern);
+  ASSERT_NE(want, "");
+  for (size_t cut = 0; cut <= kBrowserPattern.size(); cut += 3) {
+    const std::string document = head + fill(kBlock - head.size() - cut) + kBrowserPattern + kBrowserPattern;
+    EXPECT_EQ(browserLinks(document), want) << "cut " << cut << " from a file";
+    ProgramInput piped;
+    for (size_t at = 0; at < document.size(); at += 65521) piped.stdinPieces.push_back(document.substr(at, 65521));
+    EXPECT_EQ(browserLinks(document, piped), want) << "cut " << cut << " from a pipe";
+  }
+}
+
+// A UTF-16 page decoded in blocks whose edges cut its code units, and a comment open across
+// many blocks, which the tokenizer follows by its state rather than keeping.
+TEST(StreamedLinks, BrowserReadingOfLongPages) {
+  auto utf16le = [](const std::string& ascii) {
+    std::string s = "\xff\xfe";
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+  };
+  const std::string links = "<a href=x.html><img src=y.png>";
+  const std::string want = browserLinks(links);
+  ProgramInput odd;
+  const std::string page = utf16le(fill(3 * kBlock + 1) + links);
+  for (size_t at = 0; at < page.size(); at += 65521) odd.stdinPieces.push_back(page.substr(at, 65521));
+  EXPECT_EQ(browserLinks(page, odd), want);
+  const std::string comment = "<!--" + fill(20 * kBlock) + "--!>" + links;
+  const ProgramRun run = runProgram({QV_QVLINKS_PATH, "-b", writeScratchFile("comment.html", comment)});
+  EXPECT_EQ(run.out, want);
+  if (!kMemoryIsMeasured) return;
+  const ProgramRun small = runProgram({QV_QVLINKS_PATH, "-b", writeScratchFile("small.html", links)});
+  EXPECT_LT(run.maxRssKilobytes * 1024, small.maxRssKilobytes * 1024 + 16 * kMiB)
+      << "a long comment is followed by its state, not kept";
+}
+
 }  // namespace
+

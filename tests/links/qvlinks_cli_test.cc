@@ -27,6 +27,7 @@ const std::string kUsage =
     "\n    -s      Do not search script, style, textarea, title and xmp text for tags"
     "\n    -a      Also report HTML5's link attributes (srcset, poster, action, cite...)"
     "\n    -P      Base of each file: this prefix and the file's name, e.g. https://"
+    "\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)"
     "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
     "\n";
 const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
@@ -297,6 +298,41 @@ TEST(QvlinksOptions, ResolvedLinks) {
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
   };
   runLinkCases(cases, "resolved");
+}
+
+// -b: the faults of the default scan that the browser's tokenizer mends, each as a user meets it.
+TEST(QvlinksOptions, BrowserReading) {
+  const std::vector<std::string> B = {"-b", "-G", "http://h/d/p.html"};
+  auto utf16le = [](const std::string& ascii) {
+    std::string s = "\xff\xfe";
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+  };
+  const std::vector<LinkCase> cases = {
+      {"a quoted value holding a line feed and a >", "<a href=\"x.html\" title=\"step one\n-> step two\">", B,
+       "http://h/d/x.html\n"},
+      {"markup in a quoted value is no tag", "<div data-content=\"<p>Hi</p>\n<a href=pop.html>\"><a href=real.html>", B,
+       "http://h/d/real.html\n"},
+      {"a stray < before a non-letter", "<p>(<) <a href=\"x.html\">", B, "http://h/d/x.html\n"},
+      {"a stray < before a tag", "a <<a href=\"x.html\">", B, "http://h/d/x.html\n"},
+      {"a no-break space between attributes", "<meta charset=utf-8><img src=\"x.png\"\xc2\xa0" "alt=\"\">", B,
+       "http://h/d/x.png\n"},
+      {"a / between attributes", "<img/src=\"x.png\"><a href=\"y.html\"/title=\"t\">", B,
+       "http://h/d/x.png\nhttp://h/d/y.html\n"},
+      {"comments ended by <!-->, <!---> and --!>", "<!--><a href=1><!---><a href=2><!-- x --!><a href=3>", B,
+       "http://h/d/1\nhttp://h/d/2\nhttp://h/d/3\n"},
+      {"the <!--<script> escape of a script", "<script><!--<script></script><a href=junk></script><a href=ok>", B,
+       "http://h/d/ok\n"},
+      {"attributes by whole name, srcset as -a reads it", "<img lowsrc=l.png src=s.png rc=r.png srcset=\"a.png 1x, b.png 2x\">",
+       B, "http://h/d/l.png\nhttp://h/d/s.png\nhttp://h/d/a.png\nhttp://h/d/b.png\n"},
+      {"a UTF-16 page", utf16le("<a href=x.html>"), B, "http://h/d/x.html\n"},
+      {"script and style text is no markup", "<style><a href=no></style><script>'<a href=no>'</script><a href=y>", B,
+       "http://h/d/y\n"},
+      {"noscript is markup", "<noscript><img src=n.png></noscript>", B, "http://h/d/n.png\n"},
+      {"labelled: the line of each tag's <", "<p>\n<a\nhref=x title='a\nb'>\n<img src=y>", {"-b", "-l", "-G", "http://h/d/", "PAGE"},
+       "PAGE\t2\ta\thref\thttp://h/d/x\nPAGE\t5\timg\tsrc\thttp://h/d/y\n"},
+  };
+  runLinkCases(cases, "browser");
 }
 
 TEST(QvlinksOptions, LabelledAndNulRecords) {

@@ -503,4 +503,26 @@ TEST(ArchiveRecords, StandardInputInPieces) {
   EXPECT_EQ(run.exitCode, 74);
 }
 
+// -W with -b: each page read as a browser does, in the encoding its record's HTTP header gives.
+TEST(ArchiveRecords, BrowserReadingOfEachPage) {
+  auto typed = [](const std::string& contentType, const std::string& body) {
+    return responseRecord(kUri, html(body, {"Content-Type: " + contentType}));
+  };
+  const std::vector<ArchiveCase> cases = {
+      {"the charset of the HTTP header", typed("text/html; charset=windows-1252", "<a href=\"caf\xe9.html\">"), {"-b"},
+       "https://site.example/dir/caf%C3%A9.html\n", "", 0},
+      {"the HTTP header's charset before the page's meta",
+       typed("text/html; charset=utf-8", "<meta charset=windows-1252><a href=\"caf\xc3\xa9.html\">"), {"-b"},
+       "https://site.example/dir/caf%C3%A9.html\n", "", 0},
+      {"the page's meta without one", typed("text/html", "<meta charset=windows-1252><a href=\"caf\xe9.html\">"),
+       {"-b"}, "https://site.example/dir/caf%C3%A9.html\n", "", 0},
+      {"a UTF-16 page", typed("text/html", std::string("\xff\xfe<\0a\0 \0h\0r\0e\0f\0=\0x\0>\0", 22)), {"-b"},
+       "https://site.example/dir/x\n", "", 0},
+      {"markup the default reading trips on",
+       typed("text/html", "<a href=\"x.html\" title=\"a\n-> b\"><img/src=y.png><!--><a href=z.html>"), {"-b"},
+       "https://site.example/dir/x.html\nhttps://site.example/dir/y.png\nhttps://site.example/dir/z.html\n", "", 0},
+  };
+  runCases(cases);
+}
+
 }  // namespace

@@ -1,0 +1,191 @@
+#include "browser/browser_runs.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QV_BROWSER_WIDE 1  // SSE2 is part of x86-64; AVX2 is looked up at run time
+#endif
+
+namespace {
+
+inline bool endsTagName(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & EndsTagName; }
+inline bool endsAttributeName(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & EndsAttributeName; }
+inline bool endsUnquotedValue(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & EndsUnquotedValue; }
+inline bool stopsEscapedScript(char c) { return c == '-' || c == '<'; }
+inline bool stopsValueCopy(char c) { return c == '&' || c == '\0' || c == '\r'; }
+
+}  // namespace
+
+const char* tagNameEndPlain(const char* p, const char* end) {
+  while (p < end && !endsTagName(*p)) ++p;
+  return p;
+}
+
+const char* attributeNameEndPlain(const char* p, const char* end) {
+  while (p < end && !endsAttributeName(*p)) ++p;
+  return p;
+}
+
+const char* unquotedValueEndPlain(const char* p, const char* end) {
+  while (p < end && !endsUnquotedValue(*p)) ++p;
+  return p;
+}
+
+const char* escapedScriptStopPlain(const char* p, const char* end) {
+  while (p < end && !stopsEscapedScript(*p)) ++p;
+  return p;
+}
+
+const char* valueDecodingStopPlain(const char* p, const char* end) {
+  while (p < end && !stopsValueCopy(*p)) ++p;
+  return p;
+}
+
+#ifdef QV_BROWSER_WIDE
+namespace {
+
+#define QV_SSE2 __attribute__((always_inline)) static inline
+#define QV_AVX2 __attribute__((target("avx2"), always_inline)) static inline
+
+// The lanes holding one of the stop bytes, as a mask of a 16- or 32-byte load.
+QV_SSE2 __m128i eq(__m128i c, char b) { return _mm_cmpeq_epi8(c, _mm_set1_epi8(b)); }
+QV_AVX2 __m256i eq(__m256i c, char b) { return _mm256_cmpeq_epi8(c, _mm256_set1_epi8(b)); }
+QV_SSE2 __m128i either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+QV_AVX2 __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+QV_SSE2 unsigned maskOf(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+QV_AVX2 unsigned maskOf(__m256i m) { return static_cast<unsigned>(_mm256_movemask_epi8(m)); }
+
+QV_SSE2 __m128i spaces(__m128i c) {
+  return either(either(eq(c, ' '), eq(c, '\n')), either(either(eq(c, '\t'), eq(c, '\f')), eq(c, '\r')));
+}
+QV_AVX2 __m256i spaces(__m256i c) {
+  return either(either(eq(c, ' '), eq(c, '\n')), either(either(eq(c, '\t'), eq(c, '\f')), eq(c, '\r')));
+}
+
+// One body for both widths: the helpers above are overloaded on the vector type, and each
+// width's copy carries its own target, so that the AVX2 one inlines only into AVX2 code.
+#define QV_STOPS(BODY)                              \
+  QV_SSE2 __m128i stops(__m128i c) { return BODY; } \
+  QV_AVX2 __m256i stops(__m256i c) { return BODY; }
+
+struct TagNameRun {
+  static const char* plain(const char* p, const char* end) { return tagNameEndPlain(p, end); }
+  QV_STOPS(either(spaces(c), either(eq(c, '/'), eq(c, '>'))))
+};
+
+struct AttributeNameRun {
+  static const char* plain(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
+  QV_STOPS(either(either(spaces(c), eq(c, '=')), either(eq(c, '/'), eq(c, '>'))))
+};
+
+struct UnquotedValueRun {
+  static const char* plain(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
+  QV_STOPS(either(spaces(c), eq(c, '>')))
+};
+
+struct EscapedScriptRun {
+  static const char* plain(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
+  QV_STOPS(either(eq(c, '-'), eq(c, '<')))
+};
+
+struct ValueDecodingRun {
+  static const char* plain(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+  QV_STOPS(either(eq(c, '&'), either(eq(c, '\0'), eq(c, '\r'))))
+};
+
+// From p on, 16 bytes a time; no byte of [start, p) ends the run. The last bytes, fewer
+// than 16, take one load that ends at end when the run began 16 bytes before it, else one
+// byte at a time.
+template <class Run>
+const char* runEnd16(const char* start, const char* p, const char* end) {
+  for (; end - p >= 16; p += 16) {
+    const unsigned m = maskOf(Run::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if (m) return p + __builtin_ctz(m);
+  }
+  if (p == end) return p;
+  if (end - start < 16) return Run::plain(p, end);
+  const char* const last = end - 16;
+  const unsigned m = maskOf(Run::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last))));
+  return m ? last + __builtin_ctz(m) : end;
+}
+
+// The AVX2 instances of the templates above are only inlined into this function.
+template <class Run>
+__attribute__((target("avx2"))) const char* runEnd32(const char* start, const char* p, const char* end) {
+  for (; end - p >= 32; p += 32) {
+    const unsigned m = maskOf(Run::stops(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    if (m) return p + __builtin_ctz(m);
+  }
+  return runEnd16<Run>(start, p, end);
+}
+
+bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+template <class Run>
+const char* runEndBy(BrowserRunPath path, const char* p, const char* end) {
+  switch (path) {
+    case BrowserRunPath::Plain:
+      return Run::plain(p, end);
+    case BrowserRunPath::Sse2:
+      return runEnd16<Run>(p, p, end);
+    case BrowserRunPath::Avx2:
+      return runEnd32<Run>(p, p, end);
+  }
+  return Run::plain(p, end);
+}
+
+// Names are mostly a few bytes: the first 8 are looked at plainly, as a predicted byte
+// loop beats a wide load whose mask the next step must wait for; a longer run goes wide.
+template <class Run, int kPlainFirst>
+inline const char* runEnd(const char* p, const char* end) {
+  const char* const plainEnd = end - p > kPlainFirst ? p + kPlainFirst : end;
+  const char* q = Run::plain(p, plainEnd);
+  if (q < plainEnd || q == end) return q;
+  return cpuHasAvx2() ? runEnd32<Run>(p, q, end) : runEnd16<Run>(p, q, end);
+}
+
+}  // namespace
+
+bool browserRunPathOnCpu(BrowserRunPath path) { return path != BrowserRunPath::Avx2 || cpuHasAvx2(); }
+
+const char* tagNameEnd(const char* p, const char* end) { return runEnd<TagNameRun, 8>(p, end); }
+const char* attributeNameEnd(const char* p, const char* end) { return runEnd<AttributeNameRun, 8>(p, end); }
+const char* unquotedValueEnd(const char* p, const char* end) { return runEnd<UnquotedValueRun, 8>(p, end); }
+const char* escapedScriptStop(const char* p, const char* end) { return runEnd<EscapedScriptRun, 0>(p, end); }
+// Values are mostly 10 to 100 bytes: wide from the first byte.
+const char* valueDecodingStop(const char* p, const char* end) { return runEnd<ValueDecodingRun, 0>(p, end); }
+
+const char* tagNameEndBy(BrowserRunPath path, const char* p, const char* end) {
+  return runEndBy<TagNameRun>(path, p, end);
+}
+const char* attributeNameEndBy(BrowserRunPath path, const char* p, const char* end) {
+  return runEndBy<AttributeNameRun>(path, p, end);
+}
+const char* unquotedValueEndBy(BrowserRunPath path, const char* p, const char* end) {
+  return runEndBy<UnquotedValueRun>(path, p, end);
+}
+const char* escapedScriptStopBy(BrowserRunPath path, const char* p, const char* end) {
+  return runEndBy<EscapedScriptRun>(path, p, end);
+}
+const char* valueDecodingStopBy(BrowserRunPath path, const char* p, const char* end) {
+  return runEndBy<ValueDecodingRun>(path, p, end);
+}
+
+#else  // one byte at a time everywhere else
+
+bool browserRunPathOnCpu(BrowserRunPath path) { return path == BrowserRunPath::Plain; }
+const char* tagNameEnd(const char* p, const char* end) { return tagNameEndPlain(p, end); }
+const char* attributeNameEnd(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
+const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
+const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
+const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+const char* valueDecodingStopBy(BrowserRunPath, const char* p, const char* end) {
+  return valueDecodingStopPlain(p, end);
+}
+const char* tagNameEndBy(BrowserRunPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
+const char* attributeNameEndBy(BrowserRunPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
+const char* unquotedValueEndBy(BrowserRunPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
+const char* escapedScriptStopBy(BrowserRunPath, const char* p, const char* end) {
+  return escapedScriptStopPlain(p, end);
+}
+
+#endif

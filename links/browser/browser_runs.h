@@ -1,0 +1,60 @@
+// Where the tokenizer's runs end: the next byte that matters in a tag name, an attribute
+// name, an unquoted value and the escaped text of a script, many bytes at a time where the
+// CPU allows. White space is the tokenizer's: tab, LF, FF, CR (read as LF) and space.
+#pragma once
+
+// Each returns the first position at or after p whose byte ends the run, or end.
+// Nothing at or after end is read, and nothing before p.
+const char* tagNameEnd(const char* p, const char* end);         // white space, "/", ">"
+const char* attributeNameEnd(const char* p, const char* end);   // white space, "/", ">", "="
+const char* unquotedValueEnd(const char* p, const char* end);   // white space, ">"
+const char* escapedScriptStop(const char* p, const char* end);  // "-", "<"
+const char* valueDecodingStop(const char* p, const char* end);  // "&", NUL, CR: what decoding changes
+
+// The plain loops, one byte at a time: what every wider path is checked against.
+const char* tagNameEndPlain(const char* p, const char* end);
+const char* attributeNameEndPlain(const char* p, const char* end);
+const char* unquotedValueEndPlain(const char* p, const char* end);
+const char* escapedScriptStopPlain(const char* p, const char* end);
+const char* valueDecodingStopPlain(const char* p, const char* end);
+
+// Each path on its own, for the tests; a path is only called where browserRunPathOnCpu allows.
+enum class BrowserRunPath { Plain, Sse2, Avx2 };
+bool browserRunPathOnCpu(BrowserRunPath path);
+const char* tagNameEndBy(BrowserRunPath path, const char* p, const char* end);
+const char* attributeNameEndBy(BrowserRunPath path, const char* p, const char* end);
+const char* unquotedValueEndBy(BrowserRunPath path, const char* p, const char* end);
+const char* escapedScriptStopBy(BrowserRunPath path, const char* p, const char* end);
+const char* valueDecodingStopBy(BrowserRunPath path, const char* p, const char* end);
+
+// The tokenizer's byte classes, one table load for each question a tag's states ask.
+enum TokenByteClass : unsigned char {
+  TokenSpace = 1,         // tab, LF, FF, CR, space
+  EndsTagName = 2,        // white space, "/", ">"
+  EndsAttributeName = 4,  // white space, "/", ">", "="
+  EndsUnquotedValue = 8,  // white space, ">"
+};
+
+struct TokenByteTable {
+  unsigned char bits[256];
+  char nameByte[256];  // the byte lower-cased inside a name; 0 where the name stops or NUL needs replacing
+};
+
+constexpr TokenByteTable makeTokenByteTable() {
+  TokenByteTable t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
+    unsigned char b = 0;
+    if (space) b |= TokenSpace | EndsTagName | EndsAttributeName | EndsUnquotedValue;
+    if (c == '/') b |= EndsTagName | EndsAttributeName;
+    if (c == '>') b |= EndsTagName | EndsAttributeName | EndsUnquotedValue;
+    if (c == '=') b |= EndsAttributeName;
+    t.bits[c] = b;
+    t.nameByte[c] = (b & EndsTagName) || c == 0 ? 0 : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return t;
+}
+
+inline constexpr TokenByteTable kTokenBytes = makeTokenByteTable();
+
+inline bool isTokenSpace(char c) { return kTokenBytes.bits[static_cast<unsigned char>(c)] & TokenSpace; }

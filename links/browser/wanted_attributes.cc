@@ -1,0 +1,120 @@
+#include "browser/wanted_attributes.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "link_table.h"
+#include "markup/byte_class.h"
+
+namespace {
+
+constexpr size_t kMostTags = 64;
+
+struct WantedTag {
+  const char* tag;
+  size_t length;
+  WantedNames names;
+};
+
+struct WantedTable {
+  size_t count;
+  WantedTag tags[kMostTags];
+  unsigned char firstOfShape[26][32];  // 1 + the first row of a letter a-z and a length below 32, 0 for none
+};
+
+WantedNames* rowFor(WantedTable* table, const char* tag) {
+  for (size_t i = 0; i < table->count; ++i)
+    if (std::strcmp(table->tags[i].tag, tag) == 0) return &table->tags[i].names;
+  WantedTag& row = table->tags[table->count++];
+  row.tag = tag;
+  row.length = std::strlen(tag);
+  row.names.count = 0;
+  return &row.names;
+}
+
+void addName(WantedNames* names, const char* name, size_t n) {
+  for (size_t i = 0; i < names->count; ++i)
+    if (names->lengths[i] == n && std::memcmp(names->text[i], name, n) == 0) return;
+  if (names->count == kMostWanted || n >= sizeof names->text[0]) return;
+  char* const text = names->text[names->count];
+  std::memcpy(text, name, n);
+  text[n] = '\0';
+  names->lengths[names->count] = n;
+  ++names->count;
+}
+
+// Built once from the link table, so that the two cannot disagree on what a link is.
+WantedTable buildTable() {
+  WantedTable table{};
+  const char* tag = nullptr;
+  const char* list = nullptr;
+  for (size_t i = 0; linkTableRow(i, &tag, &list); ++i) {
+    WantedNames* names = rowFor(&table, tag);
+    for (const char* p = list; *p;) {
+      const char* const word = p;
+      while (*p && *p != ' ') ++p;
+      addName(names, word, static_cast<size_t>(p - word));
+      while (*p == ' ') ++p;
+    }
+  }
+  for (size_t i = 0; const AddedLinkRow* row = addedLinkRowAt(i); ++i)
+    addName(rowFor(&table, row->tag), row->attribute, std::strlen(row->attribute));
+  addName(rowFor(&table, "base"), "href", 4);
+  addName(rowFor(&table, "meta"), "http-equiv", 10);
+  addName(rowFor(&table, "meta"), "content", 7);
+  // Rows of one letter and length next to each other: sorted by both, stable.
+  auto after = [](const WantedTag& a, const WantedTag& b) {
+    return a.tag[0] != b.tag[0] ? a.tag[0] > b.tag[0] : a.length > b.length;
+  };
+  for (size_t i = 1; i < table.count; ++i)
+    for (size_t j = i; j > 0 && after(table.tags[j - 1], table.tags[j]); --j) {
+      const WantedTag t = table.tags[j];
+      table.tags[j] = table.tags[j - 1];
+      table.tags[j - 1] = t;
+    }
+  for (size_t i = table.count; i-- > 0;) {
+    const WantedTag& row = table.tags[i];
+    if (row.tag[0] >= 'a' && row.tag[0] <= 'z' && row.length < 32)
+      table.firstOfShape[row.tag[0] - 'a'][row.length] = static_cast<unsigned char>(i + 1);
+  }
+  return table;
+}
+
+// The names point into their row's own text, once the rows no longer move.
+void pointNames(WantedTable* table) {
+  for (size_t i = 0; i < table->count; ++i) {
+    WantedNames& names = table->tags[i].names;
+    for (size_t k = 0; k < names.count; ++k) names.names[k] = names.text[k];
+  }
+}
+
+// Filled on first use without a guarded static, which would need the C++ runtime's
+// guard functions: the program is single-threaded and links no libstdc++.
+WantedTable gTable;
+bool gTableBuilt = false;
+
+// Out of line: inlined, the building would cost every lookup a heavy prologue.
+__attribute__((noinline, cold)) const WantedTable& table() {
+  if (!gTableBuilt) {
+    gTable = buildTable();
+    pointNames(&gTable);
+    gTableBuilt = true;
+  }
+  return gTable;
+}
+
+}  // namespace
+
+const WantedNames* wantedNamesFor(const char* tag, size_t n) {
+  if (__builtin_expect(!gTableBuilt, 0)) table();
+  // The rows of the tag's first letter and length: most tags have none, the rest one or two.
+  const unsigned letter = static_cast<unsigned char>(tag[0]) - 'a';
+  if (letter >= 26 || n >= 32) return nullptr;
+  const WantedTable& t = gTable;
+  for (size_t i = t.firstOfShape[letter][n]; i > 0 && i <= t.count; ++i) {
+    const WantedTag& row = t.tags[i - 1];
+    if (row.tag[0] != tag[0] || row.length != n) break;
+    if (n == 1 || std::memcmp(row.tag + 1, tag + 1, n - 1) == 0) return &row.names;
+  }
+  return nullptr;
+}

@@ -1,0 +1,32 @@
+// Which attributes of a start tag -b hands over: the link table's names for the tag and
+// its added rows, href of base, http-equiv and content of meta; each matched by whole name.
+#pragma once
+
+#include <cstddef>
+
+#include "markup/byte_class.h"
+
+constexpr size_t kMostWanted = 8;
+
+struct WantedNames {
+  size_t count;
+  const char* names[kMostWanted];  // lower case, each ending in a NUL byte
+  size_t lengths[kMostWanted];
+  char text[kMostWanted][24];      // what names point at
+};
+
+// The names wanted of a tag (lower case, n bytes), or null when none is.
+const WantedNames* wantedNamesFor(const char* tag, size_t n);
+
+// Which of the wanted names [name, name + n) is, in ASCII case, or -1. Inline: it runs for
+// every attribute of a tag that has wanted names.
+inline int wantedIndex(const WantedNames* wanted, const char* name, size_t n) {
+  for (size_t i = 0; i < wanted->count; ++i) {
+    if (wanted->lengths[i] != n) continue;
+    const char* const w = wanted->names[i];
+    size_t k = 0;
+    while (k < n && kLowerAscii.of[static_cast<unsigned char>(name[k])] == w[k]) ++k;
+    if (k == n) return static_cast<int>(i);
+  }
+  return -1;
+}

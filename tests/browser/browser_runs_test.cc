@@ -1,0 +1,95 @@
+// The tokenizer's wide run searches against their plain loops: every byte value in every
+// lane of short buffers, from every start, and buffers that end at an unreadable page.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser/browser_runs.h"
+
+namespace {
+
+struct RunSearch {
+  const char* name;
+  const char* (*plain)(const char*, const char*);
+  const char* (*by)(BrowserRunPath, const char*, const char*);
+  const char* (*chosen)(const char*, const char*);  // what the tokenizer calls
+};
+
+const RunSearch kSearches[] = {
+    {"tagNameEnd", tagNameEndPlain, tagNameEndBy, tagNameEnd},
+    {"attributeNameEnd", attributeNameEndPlain, attributeNameEndBy, attributeNameEnd},
+    {"unquotedValueEnd", unquotedValueEndPlain, unquotedValueEndBy, unquotedValueEnd},
+    {"escapedScriptStop", escapedScriptStopPlain, escapedScriptStopBy, escapedScriptStop},
+    {"valueDecodingStop", valueDecodingStopPlain, valueDecodingStopBy, valueDecodingStop},
+};
+
+std::vector<BrowserRunPath> pathsOfThisCpu() {
+  std::vector<BrowserRunPath> paths;
+  for (BrowserRunPath path : {BrowserRunPath::Plain, BrowserRunPath::Sse2, BrowserRunPath::Avx2})
+    if (browserRunPathOnCpu(path)) paths.push_back(path);
+  return paths;
+}
+
+// Every path and the chosen search give the plain loop's answer from every start.
+bool agree(const RunSearch& search, const char* begin, const char* end, const std::string& what) {
+  for (const char* p = begin; p <= end; ++p) {
+    const char* const expected = search.plain(p, end);
+    for (BrowserRunPath path : pathsOfThisCpu()) {
+      const char* const got = search.by(path, p, end);
+      if (got != expected) {
+        ADD_FAILURE() << search.name << " by path " << static_cast<int>(path) << " on " << what << " from "
+                      << (p - begin) << ": " << (got - begin) << " instead of " << (expected - begin);
+        return false;
+      }
+    }
+    if (search.chosen(p, end) != expected) {
+      ADD_FAILURE() << search.name << " as chosen on " << what << " from " << (p - begin);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A byte that continues every run: none of the four stops at it.
+constexpr char kFill = 'x';
+
+TEST(BrowserRuns, EveryByteInEveryLaneAgreesWithThePlainLoop) {
+  for (const RunSearch& search : kSearches) {
+    for (size_t length : {1, 16, 17, 33, 48, 65}) {
+      for (int c = 0; c < 256; ++c) {
+        for (size_t at = 0; at < length; ++at) {
+          std::vector<char> buffer(length, kFill);
+          buffer[at] = static_cast<char>(c);
+          if (!agree(search, buffer.data(), buffer.data() + length,
+                     "byte " + std::to_string(c) + " at " + std::to_string(at) + " of " + std::to_string(length)))
+            return;
+        }
+      }
+    }
+  }
+}
+
+// A run that goes on to the end of a readable page reads nothing past it.
+TEST(BrowserRuns, ReadNothingPastTheEnd) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* const pages = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
+  char* const end = pages + page;
+  std::memset(pages, kFill, static_cast<size_t>(page));
+  for (const RunSearch& search : kSearches) {
+    for (size_t length = 0; length <= 80; ++length) {
+      for (BrowserRunPath path : pathsOfThisCpu()) EXPECT_EQ(search.by(path, end - length, end), end) << search.name;
+      EXPECT_EQ(search.chosen(end - length, end), end) << search.name;
+    }
+  }
+  munmap(pages, static_cast<size_t>(2 * page));
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// qvlinks -b against a browser's parser: parse5 with scripting off and Node's URL
+// (node/links.mjs), on the bench's documentation pages and on generated pages rich in the
+// shapes that trip a hand-written scanner. Per page, the two must give the same links in the
+// same order (the tree's order is the tags' where, as here, nothing is foster-parented).
+//
+// The generator leaves out what tree construction does that the tokenizer does not follow:
+// select, frameset, frame, nested forms, td and th outside a table, a second body or html
+// tag (whose attributes merge into the first), formatting elements left open (the adoption
+// agency and reconstruction clone them, links and all), end tags inside svg or math that
+// only an element opened before them would match, and a <base> after the head: -R takes the
+// first base in the head only, where a browser's document takes the first anywhere.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#ifndef QV_PAGE_SEED
+#define QV_PAGE_SEED 20261221
+#endif
+#ifndef QV_PAGE_COUNT
+#define QV_PAGE_COUNT 500
+#endif
+
+namespace {
+
+std::string runCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[65536];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << command;
+  return out;
+}
+
+// file -> its links, in document order.
+using LinksByFile = std::map<std::string, std::vector<std::string>>;
+
+LinksByFile byFile(const std::string& lines, size_t linkField) {
+  LinksByFile links;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    if (fields.size() > linkField) links[fields[0]].push_back(fields[linkField]);
+  }
+  return links;
+}
+
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    char name[] = "/tmp/qvparse5-XXXXXX";
+    dir = mkdtemp(name);
+  }
+  ~Scratch() { runCommand("rm -rf '" + dir + "'"); }
+};
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Both readings of the pages in dir, compared page by page; a failure shows the page.
+void compareOnPages(const std::string& dir, const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += " " + n;
+  const LinksByFile ours =
+      byFile(runCommand("cd '" + dir + "' && " QV_QVLINKS_PATH " -b -l -P http://h/ " + list), 4);
+  const LinksByFile theirs =
+      byFile(runCommand("cd '" + dir + "' && " QV_NODE_PATH " " QV_PARSE5_SCRIPT " http://h/ " + list), 1);
+  size_t differing = 0;
+  for (const std::string& n : names) {
+    const auto o = ours.find(n);
+    const auto t = theirs.find(n);
+    const std::vector<std::string> none;
+    const std::vector<std::string>& a = o == ours.end() ? none : o->second;
+    const std::vector<std::string>& b = t == theirs.end() ? none : t->second;
+    if (a == b) continue;
+    if (++differing > 5) continue;
+    std::map<std::string, int> count;
+    for (const std::string& l : a) ++count[l];
+    for (const std::string& l : b) --count[l];
+    std::string diff;
+    for (const auto& c : count) {
+      if (c.second > 0) diff += "  " + std::to_string(c.second) + " more by qvlinks: " + c.first + "\n";
+      if (c.second < 0) diff += "  " + std::to_string(-c.second) + " more by parse5:  " + c.first + "\n";
+    }
+    if (diff.empty()) diff = "  the same links in another order\n";
+    ADD_FAILURE() << n << ": " << a.size() << " links against parse5's " << b.size() << "\n"
+                  << diff << "page:\n"
+                  << read(dir + "/" + n);
+  }
+  EXPECT_EQ(differing, 0u) << "of " << names.size() << " pages";
+}
+
+TEST(Parse5Differential, TheDocumentationPagesGiveParse5sLinks) {
+  Scratch scratch;
+  runCommand(QV_BENCH_GEN_PATH " pages '" + scratch.dir + "' 200");
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%05d.html", i);
+    names.push_back(name);
+  }
+  compareOnPages(scratch.dir, names);
+}
+
+// Random pages of markup common on the web, hand-written and framework-made.
+class PageMaker {
+ public:
+  explicit PageMaker(unsigned seed) : random_(seed) {}
+
+  std::string page() {
+    std::string s = pick(4) ? "<!DOCTYPE html><meta charset=utf-8>" : "<meta charset=\"utf-8\">";
+    if (pick(3) == 0) {
+      static const char* const kBases[] = {"http://b.example/x/", "../up/", "sub/dir/", "https://c.example",
+                                           "//d.example/p/q", "?only=query", "#only", "http://[bad/"};
+      s += std::string("<base href=\"") + oneOf(kBases) + "\">";
+    }
+    if (pick(3) == 0) s += "<body background=" + value() + ">";
+    const int n = 20 + pick(60);
+    for (int i = 0; i < n; ++i) s += piece();
+    if (pick(20) == 0) s += "<plaintext><a href=no.html>";
+    return s;
+  }
+
+ private:
+  unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_); }
+
+  template <size_t N>
+  const char* oneOf(const char* const (&words)[N]) {
+    return words[pick(N)];
+  }
+
+  std::string link() {
+    static const char* const kLinks[] = {"a.html", "../up/b.html", "/root/c.png", "?q=1&amp;r=2", "#frag",
+                                         "d/e.js", "x%20y.html",   "http://o.example/p", "&#47;slash",
+                                         "f&amp;g.css", "t&copy=1", "line\nfeed.html", " trim.html ",
+                                         "?a=1&lang=en", "p&#x2F;q", "&AMP;r", "s&ampt", "q?x=1&amp=2"};
+    // Links that only the URL Standard's parser writes as a browser does: spaces, non-ASCII, NUL.
+    static const char* const kUrlStandardLinks[] = {"caf&#233;.html", "u&copy;.html", "s p a c e.html", "x&notit;",
+                                                    "e&#128;", "n&#0;", "h&#x110000;", "back\\slash"};
+    std::string v = pick(4) == 0 ? oneOf(kUrlStandardLinks) : oneOf(kLinks);
+    if (pick(8) == 0 && v.find(' ') == std::string::npos) v += "?n=" + std::to_string(pick(100));
+    return v;
+  }
+
+  // A value as written: quoted either way, with a > or a line feed inside now and then, or bare.
+  std::string value() {
+    std::string v = link();
+    const unsigned q = pick(6);
+    if (q == 0 && v.find_first_of(" \n\"'=<>`") == std::string::npos) return v;
+    const char quote = q == 1 ? '\'' : '"';
+    std::string inner = v;
+    std::string out;
+    for (char c : inner) {
+      if (c == quote) continue;
+      out += c;
+    }
+    return std::string(1, quote) + out + quote;
+  }
+
+  std::string noiseAttribute() {
+    static const char* const kNoise[] = {" title=\"step one\n-> step two\"",
+                                         " data-content=\"<p>Hi</p>\n<a href=pop.html>\"",
+                                         " x-on:click=\"\n items.filter(i => i.ok)\"",
+                                         " class=x",
+                                         " alt=''",
+                                         "\xc2\xa0\x61lt=\"\"",
+                                         "/",
+                                         " / ",
+                                         " rc=r.png",
+                                         " HREF=dup.html",
+                                         " onclick='a<b&&c>d'",
+                                         " data-x=`y`"};
+    return oneOf(kNoise);
+  }
+
+  // Names in the case they were written in, now and then upper.
+  std::string cased(const char* name) {
+    std::string s = name;
+    if (pick(6) == 0)
+      for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+  }
+
+  std::string tag(const char* name, const char* attribute) {
+    std::string s = "<";
+    s += cased(name);
+    if (pick(3) == 0) s += noiseAttribute();
+    const std::string v = value();
+    s += std::string(pick(2) ? " " : "\n") + cased(attribute) + "=" + v;
+    if (pick(3) == 0) {
+      const std::string noise = noiseAttribute();
+      s += noise;
+    }
+    s += pick(6) == 0 ? "/>" : ">";
+    return s;
+  }
+
+  std::string text() {
+    static const char* const kText[] = {"Hello ", "(<) ", "a < b ", "a << ", "x&amp;y ", "1 &lt; 2 ", "\n", "<3 ",
+                                        "</> ", "</ x> ", "<?php x ?>", "caf\xc3\xa9 "};
+    return oneOf(kText);
+  }
+
+  std::string foreign() {
+    static const char* const kSvg[] = {"<svg><style><a href=in-svg-style.html></style></svg>",
+                                       "<svg><script>x</script><a href=svg-a.html></a></svg>",
+                                       "<svg><title><a href=svg-title.html>t</a></title></svg>",
+                                       "<svg><![CDATA[<a href=cdata.html>]]></svg>",
+                                       "<svg><foreignObject><style><a href=no.html></style></foreignObject></svg>",
+                                       "<svg><desc><img src=desc.png></desc></svg>",
+                                       "<svg><g><p>out<style><a href=no.html></style>",
+                                       "<svg><font color=red><style><a href=no.html></style>",
+                                       "<svg><font><style><a href=font-in.html></style></font></svg>",
+                                       "<math><mi><style><a href=no.html></style></mi></math>",
+                                       "<math><mtext><img src=mtext.png></mtext></math>",
+                                       "<math><annotation-xml encoding=text/html><style><a href=no.html></style>"
+                                       "</annotation-xml></math>",
+                                       "<math><annotation-xml><svg><style><a href=ax.html></style></svg>"
+                                       "</annotation-xml></math>",
+                                       "<svg/><style><a href=no.html></style>",
+                                       "<svg><image src=no.png href=no.png></svg>",
+                                       "<svg><g></svg><style><a href=no.html></style>"};
+    return oneOf(kSvg);
+  }
+
+  std::string raw() {
+    static const char* const kRaw[] = {
+        "<script><!--<script></script><a href=junk.html></script>",
+        "<script>if (a<b) document.write('<a href=no.html>')</script>",
+        "<script><!-- x --><a href=no.html></script>",
+        "<script><!--<script>x--></script>",
+        "<script><!--></script>",
+        "<style>a{background:url(<a href=no.html>)}</style>",
+        "<textarea><a href=no.html></textarea>",
+        "<title>t <a href=no.html></title>",
+        "<xmp><a href=no.html></xmp>",
+        "<iframe src=f.html><a href=no.html></iframe>",
+        "<noembed><a href=no.html></noembed>",
+        "<noframes><a href=no.html></noframes>",
+        "<noscript><a href=ns.html>n</a></noscript>",
+        "<template><a href=tpl.html>t</a></template>",
+        "<!--><a href=c1.html>c</a>",
+        "<!---><a href=c2.html>c</a>",
+        "<!-- x --!><a href=c3.html>c</a>",
+        "<!-- <a href=no.html> -->",
+        "<!-- a -- b --><a href=c4.html>c</a>",
+        "<!DOCTYPE x [ <a href=no.html> ]>",
+        "<![CDATA[<a href=no.html>]]>",
+    };
+    return oneOf(kRaw);
+  }
+
+  std::string piece() {
+    switch (pick(16)) {
+      case 0:
+      case 1:
+      case 2:
+        return tag("a", "href") + "t</a>";
+      case 3:
+        return tag("img", oneOf({"src", "lowsrc", "srcset"}));
+      case 4:
+        return tag("link", "href");
+      case 5:
+        return tag("script", "src") + "</script>";
+      case 6:
+        return tag(oneOf({"source", "video", "audio", "track", "embed", "input", "button", "q", "blockquote",
+                          "image", "object", "iframe"}),
+                   oneOf({"src", "srcset", "poster", "cite", "formaction", "data", "href"})) +
+               (pick(2) ? "" : "");
+      case 7:
+        return "<meta http-equiv=refresh content=\"0; url=" + link() + "\">";
+      case 8:
+      case 9:
+        return raw();
+      case 10:
+        return foreign();
+      case 11:
+        return "<div><p>" + text() + "</p></div>";
+      case 12:
+        return "a <" + tag("a", "href") + "t</a>";
+
+      default:
+        return text();
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(Parse5Differential, GeneratedPagesGiveParse5sLinks) {
+  Scratch scratch;
+  std::vector<std::string> names;
+  PageMaker maker(QV_PAGE_SEED);
+  for (int i = 0; i < QV_PAGE_COUNT; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "g%03d.html", i);
+    std::ofstream(scratch.dir + "/" + name, std::ios::binary) << maker.page();
+    names.push_back(name);
+  }
+  compareOnPages(scratch.dir, names);
+}
+
+}  // namespace
