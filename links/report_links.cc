@@ -249,6 +249,7 @@ void startDocumentBase(ExtractContext* context, const char* base) {
   if (context->options & ResolveLinks) {
     finishDocumentLinks(context);
     if (!context->resolver) context->resolver = makeUrlResolver();
+    context->resolver->marksRejected = (context->options & LabelRecords) != 0;
     setDocumentUrl(context->resolver, base);
     context->baseWait = BaseAwaited;
   }

@@ -27,6 +27,22 @@ const char* cleanedValue(const char* value, size_t n, LinkText* scratch, size_t*
   return scratch->bytes;
 }
 
+// Without a base, a value that opens with no scheme is no URL: the parser's scheme start
+// and scheme states, in a loop short enough to spare most relative links the whole parse.
+// A leading control or space is left to the parser, which strips those first.
+bool opensWithoutScheme(const char* p, size_t n) {
+  if (n == 0) return true;
+  const auto isAlpha = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  if (static_cast<unsigned char>(p[0]) <= 0x20) return false;
+  if (!isAlpha(static_cast<unsigned char>(p[0]))) return true;
+  for (size_t i = 1; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == ':') return false;
+    if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 UrlResolver* makeUrlResolver() {
@@ -109,10 +125,11 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
   resolved.written = link;
   resolved.writtenLength = length;
   const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
-  if (parseUrl(link, length, base, &resolver->url, &resolver->scratch)) {
+  if ((base || !opensWithoutScheme(link, length)) && parseUrl(link, length, base, &resolver->url, &resolver->scratch)) {
     resolved.url = &resolver->url;
     return resolved;
   }
-  resolved.rejected = base || !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch);
+  resolved.rejected = base || (resolver->marksRejected &&
+                               !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch));
   return resolved;
 }

@@ -18,7 +18,8 @@ struct UrlResolver {
   FastBase fast{};  // the base prepared for the common links
   UrlRecord url;
   UrlScratch scratch;
-  UrlRecord standIn;  // a base for telling, where there is none, a relative link from a broken one
+  UrlRecord standIn;          // a base for telling, where there is none, a relative link from a broken one
+  bool marksRejected = true;  // false when no label shows the mark: then no link is parsed twice
 };
 
 // Ends the run with exit 12 when there is no memory for it.

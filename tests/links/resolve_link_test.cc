@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "every_string.h"
 #include "href_string.h"
 #include "resolve_link.h"
 
@@ -124,6 +125,32 @@ TEST(ResolveLink, WhitespaceRuleAndWhatCannotBeResolved) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(resolved(c.base, c.link), c.expected);
   }
+}
+
+// Without a base, a value with no scheme is turned away before the parser: on every short
+// string over the bytes that open, continue and end a scheme, the outcome is the whole parse's.
+TEST(ResolveLink, WithoutABaseTheSchemeCheckIsTheParsersOwn) {
+  UrlResolver* resolver = makeUrlResolver();
+  setDocumentUrl(resolver, nullptr);
+  UrlRecord url;
+  UrlScratch scratch;
+  LinkText cleaned{};
+  static const char kBytes[] = "aZ9+-.:/\x01 %\xc3#?";
+  const bool same = forEveryString(std::string(kBytes, sizeof kBytes - 1), 4, [&](const std::string& value) {
+    const ResolvedLink link = resolveLink(resolver, value.data(), value.size(), &cleaned);
+    std::string written;
+    if (link.url) written = hrefString(*link.url);
+    // The whitespace rule first, as resolveLink applies it.
+    cleanLinkValue(value.data(), value.size(), &cleaned);
+    const bool parsed = parseUrl(cleaned.bytes, cleaned.length, nullptr, &url, &scratch);
+    const std::string expected = parsed ? hrefString(url) : std::string();
+    EXPECT_EQ(link.url != nullptr, parsed) << "value " << testing::PrintToString(value);
+    EXPECT_EQ(written, expected) << "value " << testing::PrintToString(value);
+    return (link.url != nullptr) == parsed && written == expected;
+  });
+  EXPECT_TRUE(same);
+  freeUrlResolver(resolver);
+  releaseLinkText(&cleaned);
 }
 
 }  // namespace
