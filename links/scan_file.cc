@@ -95,7 +95,8 @@ void moveLines(ExtractContext* context, const char* from, const char* to) {
 }
 
 // Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
-void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* scan, bool begun, ExtractContext* context) {
+void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* scan, bool begun,
+                   ExtractContext* context) {
   if (window->capacity >= needed) return;
   const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
   char* grown = static_cast<char*>(std::malloc(capacity));
@@ -108,6 +109,16 @@ void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* sca
   std::free(window->bytes);
   window->bytes = grown;
   window->capacity = capacity;
+}
+
+// Drops the bytes before keep, the first one the scan may still come back to; the scan's
+// positions and the line count move with the bytes kept.
+void slideWindow(Window* window, const char* keep, DocumentScan* scan, ExtractContext* context) {
+  const size_t kept = static_cast<size_t>(window->bytes + window->length - keep);
+  moveLines(context, keep, window->bytes);
+  std::memmove(window->bytes, keep, kept);
+  moveScan(scan, keep, window->bytes);
+  window->length = kept;
 }
 
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
@@ -157,11 +168,7 @@ apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
     if (status != APR_SUCCESS || !begun) break;
     const char* const keep = scanSome(&scan, context, window.bytes + window.length, atEnd);
     if (atEnd) break;
-    const size_t kept = static_cast<size_t>(window.bytes + window.length - keep);
-    moveLines(context, keep, window.bytes);
-    std::memmove(window.bytes, keep, kept);
-    moveScan(&scan, keep, window.bytes);
-    window.length = kept;
+    slideWindow(&window, keep, &scan, context);
   }
   if (begun) endScan(&scan);
   if (opened) closeTextDecoder(&decoder);
@@ -219,11 +226,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     if (status != APR_SUCCESS) break;
     const char* const keep = scanSome(&scan, context, window.bytes + window.length, atEnd);
     if (atEnd) break;
-    const size_t kept = static_cast<size_t>(window.bytes + window.length - keep);
-    moveLines(context, keep, window.bytes);
-    std::memmove(window.bytes, keep, kept);
-    moveScan(&scan, keep, window.bytes);
-    window.length = kept;
+    slideWindow(&window, keep, &scan, context);
   }
   if (begun) endScan(&scan);
   std::free(window.bytes);
@@ -236,7 +239,8 @@ void scanDocumentBuffer(ExtractContext* context, const char* bytes, size_t n) {
     const char* const charset = context->transportCharset;
     const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
     DecodedText text{bytes, n};
-    if (decodeWholeBuffer(sniffed.encoding, bytes, n, context->pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+    if (decodeWholeBuffer(sniffed.encoding, bytes, n, context->pool, &text) != APR_SUCCESS)
+      text = DecodedText{bytes, n};
     if (context->options & LabelRecords) startLineCount(&context->lines, text.bytes);
     scanBrowserDocument(context, text.bytes, text.length, 0);
     return;
