@@ -4,6 +4,7 @@
 
 #include "browser/named_refs.h"
 #include "browser/put_code_point.h"
+#include "hex_digit.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ constexpr unsigned long kPastMax = 0x110000;
 inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool isAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool isAlnum(unsigned char c) { return isDigit(c) || isAlpha(c); }
-inline int hexValue(unsigned char c) {
-  if (isDigit(c)) return c - '0';
-  unsigned char lower = c | 0x20;
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return -1;
-}
-
 // The numeric character reference end state: what the number stands for.
 unsigned long numericReferenceCodePoint(unsigned long code) {
   if (code == 0 || code >= kPastMax || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
@@ -48,7 +42,7 @@ const char* decodeReference(const char* p, const char* end, char** out) {
     unsigned long code = 0;
     // Past U+10FFFF the number can only give U+FFFD: it stops growing so it cannot overflow.
     if (hex) {
-      for (int v; q < end && (v = hexValue(static_cast<unsigned char>(*q))) >= 0; ++q)
+      for (int v; q < end && (v = hexDigitValue(*q)) >= 0; ++q)
         code = code >= kPastMax ? kPastMax : code * 16 + static_cast<unsigned long>(v);
     } else {
       for (; q < end && isDigit(static_cast<unsigned char>(*q)); ++q)

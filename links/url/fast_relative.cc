@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "url_parser.h"
+
 namespace {
 
 enum FastClass : uint8_t {
@@ -49,26 +51,7 @@ void prepareFastBase(const UrlRecord& base, FastBase* fast) {
   UrlText& d = fast->directory;
   d.append(base.scheme);
   d.append("://", 3);
-  if (!base.username.empty() || !base.password.empty()) {
-    d.append(base.username);
-    if (!base.password.empty()) {
-      d.push_back(':');
-      d.append(base.password);
-    }
-    d.push_back('@');
-  }
-  d.append(base.host);
-  if (base.port >= 0) {
-    char digits[8];
-    size_t i = sizeof digits;
-    unsigned port = static_cast<unsigned>(base.port);
-    do {
-      digits[--i] = static_cast<char>('0' + port % 10);
-      port /= 10;
-    } while (port > 0);
-    d.push_back(':');
-    d.append(digits + i, sizeof digits - i);
-  }
+  writeAuthority(d, base);
   fast->pathStart = d.size();
   d.append(base.path.data(), base.path.findLast('/') + 1);
 }

@@ -1,13 +1,8 @@
 #include "ipv6.h"
 
-namespace {
+#include "hex_digit.h"
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -34,8 +29,8 @@ bool parseIpv6(const char* text, size_t n, uint16_t pieces[8]) {
     }
     unsigned value = 0;
     int length = 0;
-    while (length < 4 && p < n && hexValue(text[p]) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hexValue(text[p]));
+    while (length < 4 && p < n && hexDigitValue(text[p]) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hexDigitValue(text[p]));
       ++p;
       ++length;
     }

@@ -1,15 +1,6 @@
 #include "percent_encode.h"
 
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "hex_digit.h"
 
 void appendEncoded(UrlText* out, const char* bytes, size_t n, uint8_t set) {
   for (size_t i = 0; i < n; ++i) appendEncoded(out, static_cast<unsigned char>(bytes[i]), set);
@@ -20,7 +11,8 @@ void percentDecode(const char* bytes, size_t n, UrlText* out) {
   for (size_t i = 0; i < n; ++i) {
     int high = 0;
     int low = 0;
-    if (bytes[i] == '%' && i + 2 < n && (high = hexValue(bytes[i + 1])) >= 0 && (low = hexValue(bytes[i + 2])) >= 0) {
+    if (bytes[i] == '%' && i + 2 < n && (high = hexDigitValue(bytes[i + 1])) >= 0 &&
+        (low = hexDigitValue(bytes[i + 2])) >= 0) {
       out->push_back(static_cast<char>(high * 16 + low));
       i += 2;
     } else {

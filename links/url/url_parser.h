@@ -17,6 +17,31 @@ struct UrlScratch {
 // are skipped here; the caller has dropped tab, line feed and carriage return.
 bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url, UrlScratch* scratch);
 
+// The authority after "//": userinfo, host and port, handed in pieces to sink.append(bytes, n).
+template <class Sink>
+void writeAuthority(Sink& sink, const UrlRecord& url) {
+  if (!url.username.empty() || !url.password.empty()) {
+    sink.append(url.username.data(), url.username.size());
+    if (!url.password.empty()) {
+      sink.append(":", 1);
+      sink.append(url.password.data(), url.password.size());
+    }
+    sink.append("@", 1);
+  }
+  sink.append(url.host.data(), url.host.size());
+  if (url.port >= 0) {
+    char digits[8];
+    size_t i = sizeof digits;
+    unsigned port = static_cast<unsigned>(url.port);
+    do {
+      digits[--i] = static_cast<char>('0' + port % 10);
+      port /= 10;
+    } while (port > 0);
+    digits[--i] = ':';
+    sink.append(digits + i, sizeof digits - i);
+  }
+}
+
 // The URL's serialization, handed in pieces to sink.append(bytes, n): a string, or a
 // field of the output written as it comes, with no copy of the whole.
 template <class Sink>
@@ -25,26 +50,7 @@ void writeHref(Sink& sink, const UrlRecord& url) {
   sink.append(":", 1);
   if (url.hostKind != HostKind::None) {
     sink.append("//", 2);
-    if (!url.username.empty() || !url.password.empty()) {
-      sink.append(url.username.data(), url.username.size());
-      if (!url.password.empty()) {
-        sink.append(":", 1);
-        sink.append(url.password.data(), url.password.size());
-      }
-      sink.append("@", 1);
-    }
-    sink.append(url.host.data(), url.host.size());
-    if (url.port >= 0) {
-      char digits[8];
-      size_t i = sizeof digits;
-      unsigned port = static_cast<unsigned>(url.port);
-      do {
-        digits[--i] = static_cast<char>('0' + port % 10);
-        port /= 10;
-      } while (port > 0);
-      digits[--i] = ':';
-      sink.append(digits + i, sizeof digits - i);
-    }
+    writeAuthority(sink, url);
   } else if (!url.opaquePath && url.path.size() > 1 && url.path[0] == '/' && url.path[1] == '/') {
     // Without it, a path whose first segment is empty would read back as a host.
     sink.append("/.", 2);

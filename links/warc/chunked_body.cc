@@ -3,16 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "hex_digit.h"
 
 bool joinChunks(const char* body, size_t n, LinkText* out) {
   out->length = 0;
@@ -22,9 +13,9 @@ bool joinChunks(const char* body, size_t n, LinkText* out) {
   for (;;) {
     uint64_t size = 0;
     const char* digits = p;
-    for (; p < end && hexDigit(*p) >= 0; ++p) {
+    for (; p < end && hexDigitValue(*p) >= 0; ++p) {
       if (size >> 59) return false;
-      size = size * 16 + static_cast<uint64_t>(hexDigit(*p));
+      size = size * 16 + static_cast<uint64_t>(hexDigitValue(*p));
     }
     if (p == digits) return false;
     // Chunk extensions and spaces run to the line's end.
