@@ -39,6 +39,8 @@ struct RecordLoop {
   LoopState state;
   bool atLineStart;      // held.start begins a line: a header may begin there
   bool quiet;            // after damage reported: the bytes passed over until the next header are not
+  bool resuming;         // a search for a header goes on at held.start, the kept tail of the bytes searched
+  bool resumeAtLine;     // and held.start begins a line
   bool ended;            // the source has nothing more
   uint64_t recordStart;  // the stream offset of the current record's header
   uint64_t skipLeft;     // bytes of a passed-over block still to come
@@ -95,6 +97,7 @@ void seekAfterDamage(RecordLoop* loop, bool atLineStart) {
   loop->state = Seeking;
   loop->quiet = true;
   loop->atLineStart = atLineStart;
+  loop->resuming = false;
 }
 
 // The file ended inside the record, or a damaged gzip member broke it (reported already):
@@ -171,7 +174,11 @@ bool step(RecordLoop* loop) {
     }
     if (!loop->quiet) report(loop, heldOffset(&held, held.start), "not a record header");
     loop->quiet = true;
-    const char* next = findRecordHeader(p + 1, end, p[0] == '\n');
+    // A search cut by the end of the bytes goes on from its kept tail exactly as it would
+    // have gone on whole, so that what is found does not hang on how the bytes came.
+    const char* next =
+        loop->resuming ? findRecordHeader(p, end, loop->resumeAtLine) : findRecordHeader(p + 1, end, p[0] == '\n');
+    loop->resuming = false;
     if (next) {
       held.start = static_cast<size_t>(next - held.bytes);
       loop->atLineStart = true;
@@ -180,7 +187,9 @@ bool step(RecordLoop* loop) {
     // The last bytes may begin a version line that the next read completes.
     const size_t keep = std::min<size_t>(heldLength(&held) - 1, 6);
     held.start = held.end - keep;
-    loop->atLineStart = held.bytes[held.start - 1] == '\n';
+    loop->atLineStart = false;
+    loop->resuming = true;
+    loop->resumeAtLine = held.bytes[held.start - 1] == '\n';
     if (loop->ended) held.start = held.end;
     return false;
   }
