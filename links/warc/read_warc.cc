@@ -22,9 +22,13 @@ constexpr uint64_t kHeldBlock = uint64_t{1} << 20;
 constexpr char kEndOfRecord[] = "\r\n\r\n";
 
 enum LoopState {
-  Seeking,    // for the next record's header
-  InBlock,    // a record's block is being read: held from its start for a page, passed over for others
-  AtTrailer,  // a passed-over block has ended: its CR LF CR LF must follow
+  AtHeader,      // held.start begins a line: a record's header may begin there
+  Searching,     // after damage: for the next header, from held.start on
+  Deciding,      // a large block that may be a page: its first bytes tell whether it is held
+  HoldingPage,   // a page's block, held whole from its start
+  HoldingOther,  // a small block of another kind, held so that a lying length can be found out
+  Passing,       // a block passed over as it comes
+  AtTrailer,     // a passed-over block has ended: its CR LF CR LF must follow
 };
 
 struct RecordLoop {
@@ -37,16 +41,11 @@ struct RecordLoop {
   PayloadBuffers buffers;
   apr_pool_t* recordPool;
   LoopState state;
-  bool atLineStart;      // held.start begins a line: a header may begin there
   bool quiet;            // after damage reported: the bytes passed over until the next header are not
-  bool resuming;         // a search for a header goes on at held.start, the kept tail of the bytes searched
-  bool resumeAtLine;     // and held.start begins a line
+  bool searchAtLine;     // Searching: held.start begins a line
   bool ended;            // the source has nothing more
   uint64_t recordStart;  // the stream offset of the current record's header
   uint64_t skipLeft;     // bytes of a passed-over block still to come
-  bool page;             // the current record may carry a page
-  bool holdBlock;        // its block is held whole: a page's, or one small enough to search after damage
-  bool useKnown;         // a large page's block has shown what it is
   RecordFields fields;
 };
 
@@ -84,20 +83,18 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
            header.truncatedLength);
   }
   held.start += headerLength;
-  loop->page = header.type == ResponseRecord || header.type == ResourceRecord;
-  loop->holdBlock = loop->page || header.contentLength <= kHeldBlock;
-  // A small block is held and read whatever it holds; a large one first shows whether it may be a page.
-  loop->useKnown = header.contentLength <= kHeldBlock;
   loop->skipLeft = header.contentLength;
-  loop->state = InBlock;
+  const bool page = header.type == ResponseRecord || header.type == ResourceRecord;
+  const bool small = header.contentLength <= kHeldBlock;
+  // A small block is held and read whatever it holds; a large one first shows whether it may be a page.
+  loop->state = page ? (small ? HoldingPage : Deciding) : (small ? HoldingOther : Passing);
 }
 
-// After damage: the search for a header goes on from held.start.
+// After damage: the search for a header goes on from held.start, which begins a line or not.
 void seekAfterDamage(RecordLoop* loop, bool atLineStart) {
-  loop->state = Seeking;
   loop->quiet = true;
-  loop->atLineStart = atLineStart;
-  loop->resuming = false;
+  loop->state = atLineStart ? AtHeader : Searching;
+  loop->searchAtLine = false;
 }
 
 // The file ended inside the record, or a damaged gzip member broke it (reported already):
@@ -105,7 +102,8 @@ void seekAfterDamage(RecordLoop* loop, bool atLineStart) {
 void cutRecord(RecordLoop* loop, bool reported) {
   HeldBytes& held = loop->held;
   if (!reported) report(loop, loop->recordStart, "record truncated: the file ends inside it");
-  if (loop->page && loop->holdBlock && loop->state == InBlock) {
+  // A large page's first bytes that broke off before they told what it is are read as one.
+  if (loop->state == HoldingPage || loop->state == Deciding) {
     pageLinks(loop, held.bytes + held.start, std::min<size_t>(heldLength(&held), loop->fields.contentLength));
   }
   held.start = held.end;
@@ -122,22 +120,22 @@ bool heldBlockDamage(RecordLoop* loop) {
   const char* const end = held.bytes + held.end;
   const uint64_t claimed = loop->fields.contentLength;
   const size_t have = heldLength(&held);
+  const bool page = loop->state == HoldingPage;
   const char* next = findRecordHeader(block, end, false);
-  if (next && static_cast<uint64_t>(next - block) < claimed + 4) {
+  const bool endsInside = next && static_cast<uint64_t>(next - block) < claimed + 4;
+  if (endsInside) {
     RecordHeader header;
     size_t length = 0;
     if (readRecordHeader(next, end, &header, &length) == HeaderIncomplete && !loop->ended) return false;
-  }
-  if (next && static_cast<uint64_t>(next - block) < claimed + 4) {
     report(loop, loop->recordStart, "Content-Length does not end the record");
     size_t n = static_cast<size_t>(next - block);
     if (n >= 4 && std::memcmp(next - 4, kEndOfRecord, 4) == 0) n -= 4;
-    if (loop->page) pageLinks(loop, block, n);
+    if (page) pageLinks(loop, block, n);
     held.start += static_cast<size_t>(next - block);
     seekAfterDamage(loop, true);
   } else if (have >= claimed + 4) {
     report(loop, loop->recordStart, "Content-Length does not end the record");
-    if (loop->page) pageLinks(loop, block, static_cast<size_t>(claimed));
+    if (page) pageLinks(loop, block, static_cast<size_t>(claimed));
     held.start += static_cast<size_t>(claimed);
     seekAfterDamage(loop, false);
   } else {
@@ -146,94 +144,101 @@ bool heldBlockDamage(RecordLoop* loop) {
   return true;
 }
 
-// Reads what held allows; false when more bytes are needed.
-bool step(RecordLoop* loop) {
+// Each state's step reads what held allows; false when more bytes are needed.
+
+bool atHeader(RecordLoop* loop) {
   HeldBytes& held = loop->held;
-  if (loop->state == Seeking) {
-    // Line ends between records are no damage.
-    if (loop->atLineStart) {
-      while (held.start < held.end && (held.bytes[held.start] == '\r' || held.bytes[held.start] == '\n')) ++held.start;
-    }
-    if (held.start == held.end) return false;
-    const char* const p = held.bytes + held.start;
-    const char* const end = held.bytes + held.end;
-    if (loop->atLineStart) {
-      RecordHeader header;
-      size_t length = 0;
-      const HeaderReading r = readRecordHeader(p, end, &header, &length);
-      if (r == HeaderRead) {
-        beginRecord(loop, header, length);
-        return true;
-      }
-      if (r == HeaderIncomplete) {
-        if (!loop->ended) return false;
-        loop->recordStart = heldOffset(&held, held.start);
-        cutRecord(loop, loop->quiet);
-        return true;
-      }
-    }
-    if (!loop->quiet) report(loop, heldOffset(&held, held.start), "not a record header");
-    loop->quiet = true;
-    // A search cut by the end of the bytes goes on from its kept tail exactly as it would
-    // have gone on whole, so that what is found does not hang on how the bytes came.
-    const char* next =
-        loop->resuming ? findRecordHeader(p, end, loop->resumeAtLine) : findRecordHeader(p + 1, end, p[0] == '\n');
-    loop->resuming = false;
-    if (next) {
-      held.start = static_cast<size_t>(next - held.bytes);
-      loop->atLineStart = true;
-      return true;
-    }
-    // The last bytes may begin a version line that the next read completes.
-    const size_t keep = std::min<size_t>(heldLength(&held) - 1, 6);
-    held.start = held.end - keep;
-    loop->atLineStart = false;
-    loop->resuming = true;
-    loop->resumeAtLine = held.bytes[held.start - 1] == '\n';
-    if (loop->ended) held.start = held.end;
-    return false;
+  // Line ends between records are no damage.
+  while (held.start < held.end && (held.bytes[held.start] == '\r' || held.bytes[held.start] == '\n')) ++held.start;
+  if (held.start == held.end) return false;
+  const char* const p = held.bytes + held.start;
+  RecordHeader header;
+  size_t length = 0;
+  const HeaderReading r = readRecordHeader(p, held.bytes + held.end, &header, &length);
+  if (r == HeaderRead) {
+    beginRecord(loop, header, length);
+    return true;
   }
+  if (r == HeaderIncomplete) {
+    if (!loop->ended) return false;
+    loop->recordStart = heldOffset(&held, held.start);
+    cutRecord(loop, loop->quiet);
+    return true;
+  }
+  if (!loop->quiet) report(loop, heldOffset(&held, held.start), "not a record header");
+  loop->quiet = true;
+  loop->searchAtLine = p[0] == '\n';
+  ++held.start;
+  loop->state = Searching;
+  return true;
+}
+
+// A search cut by the end of the bytes goes on from its kept tail exactly as it would have
+// gone on whole, so that what is found does not hang on how the bytes came.
+bool searching(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  if (held.start == held.end) return false;
+  const char* const p = held.bytes + held.start;
+  const char* const next = findRecordHeader(p, held.bytes + held.end, loop->searchAtLine);
+  if (next) {
+    held.start = static_cast<size_t>(next - held.bytes);
+    loop->state = AtHeader;
+    return true;
+  }
+  // The last bytes may begin a version line that the next read completes; the first byte
+  // searched begins none.
+  const size_t keep = std::min<size_t>(heldLength(&held) - 1, 6);
+  held.start = held.end - keep;
+  loop->searchAtLine = held.bytes[held.start - 1] == '\n';
+  if (loop->ended) held.start = held.end;
+  return false;
+}
+
+bool deciding(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(heldLength(&held), loop->fields.contentLength));
+  const BlockUse use =
+      blockUse(loop->fields, held.bytes + held.start, n, n == loop->fields.contentLength || loop->ended);
+  if (use == BlockUndecided) return false;
+  loop->state = use == BlockPassedOver ? Passing : HoldingPage;
+  return true;
+}
+
+bool holding(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  const uint64_t length = loop->fields.contentLength;
   const size_t have = heldLength(&held);
-  if (loop->state == InBlock && loop->page && !loop->useKnown) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(have, loop->fields.contentLength));
-    const BlockUse use =
-        blockUse(loop->fields, held.bytes + held.start, n, n == loop->fields.contentLength || loop->ended);
-    if (use == BlockUndecided) return false;
-    loop->useKnown = true;
-    if (use == BlockPassedOver) loop->page = loop->holdBlock = false;
+  if (have < length + 4 && !loop->ended) return false;
+  const char* const block = held.bytes + held.start;
+  if (have < length + 4 || std::memcmp(block + length, kEndOfRecord, 4) != 0) return heldBlockDamage(loop);
+  if (loop->state == HoldingPage) pageLinks(loop, block, static_cast<size_t>(length));
+  held.start += static_cast<size_t>(length) + 4;
+  loop->state = AtHeader;
+  return true;
+}
+
+bool passing(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  const size_t passed = static_cast<size_t>(std::min<uint64_t>(loop->skipLeft, heldLength(&held)));
+  held.start += passed;
+  loop->skipLeft -= passed;
+  if (loop->skipLeft) {
+    if (!loop->ended) return false;
+    cutRecord(loop, false);
     return true;
   }
-  if (loop->state == InBlock && loop->holdBlock) {
-    const uint64_t length = loop->fields.contentLength;
-    if (have < length + 4 && !loop->ended) return false;
-    const char* const block = held.bytes + held.start;
-    if (have < length + 4 || std::memcmp(block + length, kEndOfRecord, 4) != 0) return heldBlockDamage(loop);
-    if (loop->page) pageLinks(loop, block, static_cast<size_t>(length));
-    held.start += static_cast<size_t>(length) + 4;
-    loop->state = Seeking;
-    loop->atLineStart = true;
-    return true;
-  }
-  if (loop->state == InBlock) {
-    const size_t passed = static_cast<size_t>(std::min<uint64_t>(loop->skipLeft, have));
-    held.start += passed;
-    loop->skipLeft -= passed;
-    if (loop->skipLeft) {
-      if (!loop->ended) return false;
-      cutRecord(loop, false);
-      return true;
-    }
-    loop->state = AtTrailer;
-    return true;
-  }
-  // AtTrailer
+  loop->state = AtTrailer;
+  return true;
+}
+
+bool atTrailer(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  const size_t have = heldLength(&held);
   if (have < 4) {
     if (!loop->ended) return false;
-    if (std::memcmp(held.bytes + held.start, kEndOfRecord, have) != 0) {
-      report(loop, loop->recordStart, "Content-Length does not end the record");
-    } else {
-      report(loop, loop->recordStart, "record truncated: the file ends inside it");
-    }
+    const bool endsRight = std::memcmp(held.bytes + held.start, kEndOfRecord, have) == 0;
+    report(loop, loop->recordStart,
+           endsRight ? "record truncated: the file ends inside it" : "Content-Length does not end the record");
     held.start = held.end;
     seekAfterDamage(loop, true);
     return true;
@@ -244,9 +249,27 @@ bool step(RecordLoop* loop) {
     return true;
   }
   held.start += 4;
-  loop->state = Seeking;
-  loop->atLineStart = true;
+  loop->state = AtHeader;
   return true;
+}
+
+bool step(RecordLoop* loop) {
+  switch (loop->state) {
+    case AtHeader:
+      return atHeader(loop);
+    case Searching:
+      return searching(loop);
+    case Deciding:
+      return deciding(loop);
+    case HoldingPage:
+    case HoldingOther:
+      return holding(loop);
+    case Passing:
+      return passing(loop);
+    case AtTrailer:
+      return atTrailer(loop);
+  }
+  return false;
 }
 
 // More bytes into held. GzipBroken when a damaged member broke the stream.
@@ -267,8 +290,7 @@ apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage
   loop.source = source;
   loop.context = context;
   loop.damage = damage;
-  loop.state = Seeking;
-  loop.atLineStart = true;
+  loop.state = AtHeader;
   if (apr_pool_create(&loop.recordPool, context->pool) != APR_SUCCESS) exitOutOfMemory();
 
   // The first bytes tell a gzip file from a plain one; they stay held for a plain one.
@@ -303,7 +325,7 @@ apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage
       // The bytes before the break are read first; then the record they leave open is cut.
       while (step(&loop)) {
       }
-      if (loop.state != Seeking || heldLength(&loop.held)) cutRecord(&loop, true);
+      if ((loop.state != AtHeader && loop.state != Searching) || heldLength(&loop.held)) cutRecord(&loop, true);
       loop.held.start = loop.held.end;
       seekAfterDamage(&loop, true);
     }
