@@ -70,7 +70,7 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   size_t messagesLength = 0;
   FILE* stream = open_memstream(&messages, &messagesLength);
   FUZZ_CHECK(stream != nullptr);
-  WarcDamage damage{"qvlinks", "archive", stream, 0};
+  WarcDamage damage{"qvlinks", "archive", stream, 0, 0};
   ArchiveSource source = memorySource(archive.data(), archive.size(), pieceLimit);
   startLinkOutput(s.sink);
   FUZZ_CHECK(readWarc(&source, &context, &damage) == APR_SUCCESS);
@@ -78,7 +78,7 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   finishReport(&context);
   apr_pool_destroy(pool);
   std::fclose(stream);
-  Reading r{takeSink(s.sink), std::string(messages, messagesLength), damage.count};
+  Reading r{takeSink(s.sink), std::string(messages, messagesLength), damage.count + damage.notes};
   std::free(messages);
   // Each message is one line of its own.
   size_t lines = 0;

@@ -56,7 +56,7 @@ apr_status_t readArchiveFile(apr_file_t* file, ExtractContext* context, const ch
   apr_os_file_t fd = -1;
   apr_status_t status = apr_os_file_get(&fd, file);
   if (status != APR_SUCCESS) return status;
-  WarcDamage damage{programName, fileName, stderr, 0};
+  WarcDamage damage{programName, fileName, stderr, 0, 0};
   ArchiveSource source = descriptorSource(fd);
   status = readWarc(&source, context, &damage);
   *damaged = damage.count != 0;

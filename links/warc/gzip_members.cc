@@ -41,17 +41,6 @@ apr_status_t readIn(GzipMembers* gzip, size_t keep, size_t capacity) {
   return APR_SUCCESS;
 }
 
-void markMember(GzipMembers* gzip, uint64_t streamOffset) {
-  if (gzip->markCount == gzip->markCapacity) {
-    const size_t capacity = gzip->markCapacity ? gzip->markCapacity * 2 : 16;
-    auto* grown = static_cast<MemberMark*>(std::realloc(gzip->marks, capacity * sizeof(MemberMark)));
-    if (!grown) exitOutOfMemory();
-    gzip->marks = grown;
-    gzip->markCapacity = capacity;
-  }
-  gzip->marks[gzip->markCount++] = MemberMark{streamOffset, gzip->memberStart};
-}
-
 bool magicAt(const char* p) {
   return static_cast<unsigned char>(p[0]) == 0x1F && static_cast<unsigned char>(p[1]) == 0x8B && p[2] == 8;
 }
@@ -98,21 +87,11 @@ void endGzipMembers(GzipMembers* gzip) {
   if (gzip->streamReady) inflateEnd(&gzip->stream);
   libdeflate_free_decompressor(gzip->whole);
   std::free(gzip->in);
-  std::free(gzip->marks);
+  releaseMemberMarks(&gzip->marks);
   *gzip = GzipMembers{};
 }
 
-uint64_t memberAt(GzipMembers* gzip, uint64_t streamOffset) {
-  size_t last = 0;
-  while (last + 1 < gzip->markCount && gzip->marks[last + 1].streamOffset <= streamOffset) ++last;
-  if (last) {
-    std::memmove(gzip->marks, gzip->marks + last, (gzip->markCount - last) * sizeof(MemberMark));
-    gzip->markCount -= last;
-  }
-  return gzip->markCount ? gzip->marks[0].fileOffset : gzip->inOrigin + gzip->inStart;
-}
-
-GzipFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, apr_status_t* readStatus) {
+StreamFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, apr_status_t* readStatus) {
   *readStatus = APR_SUCCESS;
   for (;;) {
     if (gzip->streaming) {
@@ -121,14 +100,14 @@ GzipFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, ap
         if (gzip->source->atEnd) {
           gzip->streaming = false;
           reportDamage(damage, gzip->memberStart, "gzip member cut short: the file ends inside it");
-          return GzipBroken;
+          return StreamBroken;
         }
         // The member's start stays in the window while it is small, for the search after damage.
         const uint64_t inStartOffset = gzip->inOrigin + gzip->inStart;
         const bool keepStart = gzip->memberStart >= gzip->inOrigin && inStartOffset - gzip->memberStart < kWholeInLimit;
         const size_t keep = keepStart ? static_cast<size_t>(gzip->memberStart - gzip->inOrigin) : gzip->inStart;
         *readStatus = readIn(gzip, keep, std::max(gzip->inCapacity, gzip->inEnd - keep + kAhead));
-        if (*readStatus != APR_SUCCESS) return GzipEnded;
+        if (*readStatus != APR_SUCCESS) return StreamEnded;
         continue;
       }
       reserveHeld(held, kStreamOut);
@@ -143,7 +122,7 @@ GzipFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, ap
       held->end += outBefore - z.avail_out;
       if (r == Z_STREAM_END) {
         gzip->streaming = false;
-        return GzipFilled;
+        return StreamFilled;
       }
       if (r == Z_MEM_ERROR) exitOutOfMemory();
       if (r == Z_DATA_ERROR || r == Z_NEED_DICT || r == Z_STREAM_ERROR) {
@@ -153,15 +132,15 @@ GzipFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, ap
         gzip->seeking = true;
         if (gzip->memberStart >= gzip->inOrigin)
           gzip->inStart = static_cast<size_t>(gzip->memberStart - gzip->inOrigin) + 1;
-        return GzipBroken;
+        return StreamBroken;
       }
-      if (outBefore != z.avail_out) return GzipFilled;
+      if (outBefore != z.avail_out) return StreamFilled;
       continue;
     }
 
     if (gzip->inEnd - gzip->inStart < kAhead && !gzip->source->atEnd) {
       *readStatus = readIn(gzip, gzip->inStart, std::max(gzip->inCapacity, 4 * kAhead));
-      if (*readStatus != APR_SUCCESS) return GzipEnded;
+      if (*readStatus != APR_SUCCESS) return StreamEnded;
     }
     const size_t have = gzip->inEnd - gzip->inStart;
     if (gzip->seeking) {
@@ -176,23 +155,23 @@ GzipFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, ap
       gzip->inStart = gzip->inEnd - std::min<size_t>(have, 2);
       if (gzip->source->atEnd) {
         gzip->inStart = gzip->inEnd;
-        return GzipEnded;
+        return StreamEnded;
       }
       *readStatus = readIn(gzip, gzip->inStart, gzip->inCapacity);
-      if (*readStatus != APR_SUCCESS) return GzipEnded;
+      if (*readStatus != APR_SUCCESS) return StreamEnded;
       continue;
     }
-    if (have == 0) return GzipEnded;
+    if (have == 0) return StreamEnded;
     if (have < 3 || !magicAt(gzip->in + gzip->inStart)) {
       reportDamage(damage, gzip->inOrigin + gzip->inStart, "not a gzip member");
       gzip->seeking = true;
       gzip->inStart += 1;
-      return GzipBroken;
+      return StreamBroken;
     }
     gzip->memberStart = gzip->inOrigin + gzip->inStart;
-    markMember(gzip, heldOffset(held, held->end));
-    if (decompressWhole(gzip, held, readStatus)) return GzipFilled;
-    if (*readStatus != APR_SUCCESS) return GzipEnded;
+    addMemberMark(&gzip->marks, heldOffset(held, held->end), gzip->memberStart);
+    if (decompressWhole(gzip, held, readStatus)) return StreamFilled;
+    if (*readStatus != APR_SUCCESS) return StreamEnded;
     // The member's start may have moved in the window as it grew.
     gzip->inStart = static_cast<size_t>(gzip->memberStart - gzip->inOrigin);
     if (!gzip->streamReady) {

@@ -11,15 +11,11 @@
 
 #include "links/warc/archive_source.h"
 #include "links/warc/held_bytes.h"
+#include "links/warc/member_marks.h"
+#include "links/warc/stream_fill.h"
 #include "links/warc/warc_damage.h"
 
 struct libdeflate_decompressor;
-
-// Where a member's output begins in the decompressed stream, and the member in the file.
-struct MemberMark {
-  uint64_t streamOffset;
-  uint64_t fileOffset;
-};
 
 struct GzipMembers {
   ArchiveSource* source;
@@ -34,23 +30,16 @@ struct GzipMembers {
   bool streaming;        // a member is being inflated piece by piece
   bool seeking;          // after damage: looking for the next member's magic bytes
   uint64_t memberStart;  // the file offset of the member being read
-  MemberMark* marks;     // the members whose output may still be held, in order
-  size_t markCount;
-  size_t markCapacity;
-};
-
-enum GzipFill {
-  GzipFilled,  // bytes were appended
-  GzipBroken,  // damage, reported: the stream breaks after the bytes held, and goes on
-  GzipEnded,   // the file's end
+  MemberMarks marks;
 };
 
 void startGzipMembers(GzipMembers* gzip, ArchiveSource* source);
 void endGzipMembers(GzipMembers* gzip);
 
-// Appends decompressed bytes to held. A failed read comes back in *readStatus, as GzipEnded.
-GzipFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, apr_status_t* readStatus);
+// Appends decompressed bytes to held. A failed read comes back in *readStatus, as StreamEnded.
+StreamFill fillFromGzip(GzipMembers* gzip, HeldBytes* held, WarcDamage* damage, apr_status_t* readStatus);
 
-// The file offset of the member whose output holds the stream offset; the marks of members
-// wholly before it are dropped, as nothing earlier will be asked for.
-uint64_t memberAt(GzipMembers* gzip, uint64_t streamOffset);
+// The file offset of the member whose output holds the stream offset.
+inline uint64_t gzipMemberAt(GzipMembers* gzip, uint64_t streamOffset) {
+  return memberAt(&gzip->marks, streamOffset, gzip->inOrigin + gzip->inStart);
+}

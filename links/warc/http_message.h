@@ -23,5 +23,10 @@ struct HttpResponse {
 // line. Informational (1xx) responses before the final one are passed over.
 bool readHttpResponse(const char* block, size_t n, HttpResponse* response);
 
+// The statuses a browser follows a Location for; a 304 or 300 with one is shown as it is.
+inline bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // The last of a field's comma-separated tokens is `lowerWord`, ignoring case.
 bool lastTokenIs(const HttpField& field, const char* lowerWord);

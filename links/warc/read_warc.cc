@@ -9,10 +9,13 @@
 #include "links/common/out_of_memory.h"
 #include "links/output/link_output.h"
 #include "links/report/report_links.h"
+#include "links/warc/arc_header.h"
+#include "links/warc/archive_kind.h"
 #include "links/warc/gzip_members.h"
 #include "links/warc/held_bytes.h"
 #include "links/warc/record_header.h"
 #include "links/warc/record_links.h"
+#include "links/warc/zstd_frames.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr uint64_t kHeldBlock = uint64_t{1} << 20;
 constexpr char kEndOfRecord[] = "\r\n\r\n";
 
 enum LoopState {
+  AtStart,       // the first record's header, which tells a WARC file from an ARC file
   AtHeader,      // held.start begins a line: a record's header may begin there
   Searching,     // after damage: for the next header, from held.start on
   Deciding,      // a large block that may be a page: its first bytes tell whether it is held
@@ -35,8 +39,11 @@ struct RecordLoop {
   ArchiveSource* source;
   ExtractContext* context;
   WarcDamage* damage;
-  bool gzip;
+  ArchiveKind container;
   GzipMembers members;
+  ZstdFrames frames;
+  bool arc;              // ARC's URL lines, not WARC's headers
+  size_t trailerLength;  // of kEndOfRecord after each block: none in an ARC file
   HeldBytes held;
   PayloadBuffers buffers;
   apr_pool_t* recordPool;
@@ -51,7 +58,17 @@ struct RecordLoop {
 
 // The offset damage is reported at: the file's own, or the gzip member's that holds it.
 uint64_t damageOffset(RecordLoop* loop, uint64_t streamOffset) {
-  return loop->gzip ? memberAt(&loop->members, streamOffset) : streamOffset;
+  if (loop->container == GzipArchive) return gzipMemberAt(&loop->members, streamOffset);
+  if (loop->container == ZstdArchive) return zstdFrameAt(&loop->frames, streamOffset);
+  return streamOffset;
+}
+
+HeaderReading readHeader(const RecordLoop* loop, const char* p, const char* end, RecordHeader* header, size_t* length) {
+  return loop->arc ? readArcHeader(p, end, header, length) : readRecordHeader(p, end, header, length);
+}
+
+const char* findHeader(const RecordLoop* loop, const char* from, const char* end, bool fromStartsLine) {
+  return loop->arc ? findArcHeader(from, end, fromStartsLine) : findRecordHeader(from, end, fromStartsLine);
 }
 
 void report(RecordLoop* loop, uint64_t streamOffset, const char* what, const char* detail = nullptr,
@@ -79,8 +96,9 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
       copyField(loop->recordPool, header.contentType, header.contentTypeLength), header.contentTypeLength};
   loop->quiet = false;
   if (header.truncated) {
-    report(loop, loop->recordStart, "record truncated by its writer, WARC-Truncated", header.truncated,
-           header.truncatedLength);
+    // A crawler cuts records at a size limit on purpose: said, but the archive is whole.
+    reportNote(loop->damage, damageOffset(loop, loop->recordStart), "record truncated by its writer, WARC-Truncated",
+               header.truncated, header.truncatedLength);
   }
   held.start += headerLength;
   loop->skipLeft = header.contentLength;
@@ -121,19 +139,20 @@ bool heldBlockDamage(RecordLoop* loop) {
   const uint64_t claimed = loop->fields.contentLength;
   const size_t have = heldLength(&held);
   const bool page = loop->state == HoldingPage;
-  const char* next = findRecordHeader(block, end, false);
-  const bool endsInside = next && static_cast<uint64_t>(next - block) < claimed + 4;
+  const size_t trailer = loop->trailerLength;
+  const char* next = findHeader(loop, block, end, false);
+  const bool endsInside = next && static_cast<uint64_t>(next - block) < claimed + trailer;
   if (endsInside) {
     RecordHeader header;
     size_t length = 0;
-    if (readRecordHeader(next, end, &header, &length) == HeaderIncomplete && !loop->ended) return false;
+    if (readHeader(loop, next, end, &header, &length) == HeaderIncomplete && !loop->ended) return false;
     report(loop, loop->recordStart, "Content-Length does not end the record");
     size_t n = static_cast<size_t>(next - block);
-    if (n >= 4 && std::memcmp(next - 4, kEndOfRecord, 4) == 0) n -= 4;
+    if (n >= trailer && std::memcmp(next - trailer, kEndOfRecord, trailer) == 0) n -= trailer;
     if (page) pageLinks(loop, block, n);
     held.start += static_cast<size_t>(next - block);
     seekAfterDamage(loop, true);
-  } else if (have >= claimed + 4) {
+  } else if (have >= claimed + trailer) {
     report(loop, loop->recordStart, "Content-Length does not end the record");
     if (page) pageLinks(loop, block, static_cast<size_t>(claimed));
     held.start += static_cast<size_t>(claimed);
@@ -152,9 +171,20 @@ bool atHeader(RecordLoop* loop) {
   while (held.start < held.end && (held.bytes[held.start] == '\r' || held.bytes[held.start] == '\n')) ++held.start;
   if (held.start == held.end) return false;
   const char* const p = held.bytes + held.start;
+  const char* const end = held.bytes + held.end;
+  if (loop->state == AtStart) {
+    // An ARC file's first line names the file; a prefix of it waits for the bytes that tell.
+    const size_t n = std::min<size_t>(heldLength(&held), sizeof kArcFileStart - 1);
+    const bool arcSoFar = std::memcmp(p, kArcFileStart, n) == 0;
+    if (arcSoFar && n < sizeof kArcFileStart - 1 && !loop->ended) return false;
+    if (arcSoFar && n == sizeof kArcFileStart - 1) {
+      loop->arc = true;
+      loop->trailerLength = 0;
+    }
+  }
   RecordHeader header;
   size_t length = 0;
-  const HeaderReading r = readRecordHeader(p, held.bytes + held.end, &header, &length);
+  const HeaderReading r = readHeader(loop, p, end, &header, &length);
   if (r == HeaderRead) {
     beginRecord(loop, header, length);
     return true;
@@ -165,7 +195,12 @@ bool atHeader(RecordLoop* loop) {
     cutRecord(loop, loop->quiet);
     return true;
   }
-  if (!loop->quiet) report(loop, heldOffset(&held, held.start), "not a record header");
+  // A file that begins as a WARC record does, with a header that is none, is an archive damaged.
+  if (loop->state == AtStart && !(heldLength(&held) >= 5 && std::memcmp(p, "WARC/", 5) == 0)) {
+    reportFileKind(loop->damage, "not a web archive (no WARC or ARC header at offset 0)");
+  } else if (!loop->quiet) {
+    report(loop, heldOffset(&held, held.start), "not a record header");
+  }
   loop->quiet = true;
   loop->searchAtLine = p[0] == '\n';
   ++held.start;
@@ -179,7 +214,7 @@ bool searching(RecordLoop* loop) {
   HeldBytes& held = loop->held;
   if (held.start == held.end) return false;
   const char* const p = held.bytes + held.start;
-  const char* const next = findRecordHeader(p, held.bytes + held.end, loop->searchAtLine);
+  const char* const next = findHeader(loop, p, held.bytes + held.end, loop->searchAtLine);
   if (next) {
     held.start = static_cast<size_t>(next - held.bytes);
     loop->state = AtHeader;
@@ -207,12 +242,13 @@ bool deciding(RecordLoop* loop) {
 bool holding(RecordLoop* loop) {
   HeldBytes& held = loop->held;
   const uint64_t length = loop->fields.contentLength;
+  const size_t trailer = loop->trailerLength;
   const size_t have = heldLength(&held);
-  if (have < length + 4 && !loop->ended) return false;
+  if (have < length + trailer && !loop->ended) return false;
   const char* const block = held.bytes + held.start;
-  if (have < length + 4 || std::memcmp(block + length, kEndOfRecord, 4) != 0) return heldBlockDamage(loop);
+  if (have < length + trailer || std::memcmp(block + length, kEndOfRecord, trailer) != 0) return heldBlockDamage(loop);
   if (loop->state == HoldingPage) pageLinks(loop, block, static_cast<size_t>(length));
-  held.start += static_cast<size_t>(length) + 4;
+  held.start += static_cast<size_t>(length) + trailer;
   loop->state = AtHeader;
   return true;
 }
@@ -234,7 +270,8 @@ bool passing(RecordLoop* loop) {
 bool atTrailer(RecordLoop* loop) {
   HeldBytes& held = loop->held;
   const size_t have = heldLength(&held);
-  if (have < 4) {
+  const size_t trailer = loop->trailerLength;
+  if (have < trailer) {
     if (!loop->ended) return false;
     const bool endsRight = std::memcmp(held.bytes + held.start, kEndOfRecord, have) == 0;
     report(loop, loop->recordStart,
@@ -243,18 +280,19 @@ bool atTrailer(RecordLoop* loop) {
     seekAfterDamage(loop, true);
     return true;
   }
-  if (std::memcmp(held.bytes + held.start, kEndOfRecord, 4) != 0) {
+  if (std::memcmp(held.bytes + held.start, kEndOfRecord, trailer) != 0) {
     report(loop, loop->recordStart, "Content-Length does not end the record");
     seekAfterDamage(loop, held.start > 0 && held.bytes[held.start - 1] == '\n');
     return true;
   }
-  held.start += 4;
+  held.start += trailer;
   loop->state = AtHeader;
   return true;
 }
 
 bool step(RecordLoop* loop) {
   switch (loop->state) {
+    case AtStart:
     case AtHeader:
       return atHeader(loop);
     case Searching:
@@ -272,15 +310,16 @@ bool step(RecordLoop* loop) {
   return false;
 }
 
-// More bytes into held. GzipBroken when a damaged member broke the stream.
-GzipFill fill(RecordLoop* loop, apr_status_t* status) {
-  if (loop->gzip) return fillFromGzip(&loop->members, &loop->held, loop->damage, status);
+// More bytes into held. StreamBroken when a damaged member broke the stream.
+StreamFill fill(RecordLoop* loop, apr_status_t* status) {
+  if (loop->container == GzipArchive) return fillFromGzip(&loop->members, &loop->held, loop->damage, status);
+  if (loop->container == ZstdArchive) return fillFromZstd(&loop->frames, &loop->held, loop->damage, status);
   char* to = reserveHeld(&loop->held, roomFor(loop->source, kBlock));
   size_t got = 0;
   *status = readArchive(loop->source, to, loop->held.capacity - loop->held.end, &got);
-  if (*status != APR_SUCCESS || got == 0) return GzipEnded;
+  if (*status != APR_SUCCESS || got == 0) return StreamEnded;
   loop->held.end += got;
-  return GzipFilled;
+  return StreamFilled;
 }
 
 }  // namespace
@@ -290,47 +329,52 @@ apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage
   loop.source = source;
   loop.context = context;
   loop.damage = damage;
-  loop.state = AtHeader;
   if (apr_pool_create(&loop.recordPool, context->pool) != APR_SUCCESS) exitOutOfMemory();
 
-  // The first bytes tell a gzip file from a plain one; they stay held for a plain one.
+  loop.state = AtStart;
+  loop.trailerLength = sizeof kEndOfRecord - 1;
+
+  // The first bytes tell the kind of file; they stay held for a plain one.
   apr_status_t status = APR_SUCCESS;
-  while (heldLength(&loop.held) < 2 && !source->atEnd && status == APR_SUCCESS) {
-    char* to = reserveHeld(&loop.held, 2);
+  while (heldLength(&loop.held) < kKindBytes && !source->atEnd && status == APR_SUCCESS) {
+    char* to = reserveHeld(&loop.held, kKindBytes);
     size_t got = 0;
-    status = readArchive(source, to, 2 - heldLength(&loop.held), &got);
+    status = readArchive(source, to, kKindBytes - heldLength(&loop.held), &got);
     loop.held.end += got;
   }
-  const HeldBytes& first = loop.held;
-  loop.gzip = heldLength(&first) == 2 && static_cast<unsigned char>(first.bytes[0]) == 0x1F &&
-              static_cast<unsigned char>(first.bytes[1]) == 0x8B;
-  if (loop.gzip) {
+  const char* what = nullptr;
+  loop.container = archiveKind(loop.held.bytes, heldLength(&loop.held), &what);
+  if (loop.container == OtherFile) reportFileKind(damage, what);
+  if (loop.container == GzipArchive) {
     startGzipMembers(&loop.members, source);
-    // The two bytes read go back in front of the members' window.
-    loop.members.in = static_cast<char*>(std::malloc(2));
+    // The bytes read go back in front of the members' window.
+    loop.members.in = static_cast<char*>(std::malloc(heldLength(&loop.held)));
     if (!loop.members.in) exitOutOfMemory();
-    std::memcpy(loop.members.in, first.bytes, 2);
-    loop.members.inCapacity = 2;
-    loop.members.inEnd = 2;
-    loop.held.start = loop.held.end = 0;
+    std::memcpy(loop.members.in, loop.held.bytes, heldLength(&loop.held));
+    loop.members.inCapacity = loop.members.inEnd = heldLength(&loop.held);
   }
+  if (loop.container == ZstdArchive) startZstdFrames(&loop.frames, source, loop.held.bytes, heldLength(&loop.held));
+  // The decompressed stream begins at offset 0.
+  if (loop.container != PlainArchive) loop.held.start = loop.held.end = 0;
   // Once a write has failed nothing more is written: the rest of the archive would be read for nothing.
-  while (status == APR_SUCCESS && !linkOutputFailed()) {
+  while (loop.container != OtherFile && status == APR_SUCCESS && !linkOutputFailed()) {
     while (step(&loop)) {
     }
     if (loop.ended) break;
-    const GzipFill r = fill(&loop, &status);
-    if (r == GzipEnded) loop.ended = true;
-    if (r == GzipBroken) {
+    const StreamFill r = fill(&loop, &status);
+    if (r == StreamEnded) loop.ended = true;
+    if (r == StreamBroken) {
       // The bytes before the break are read first; then the record they leave open is cut.
       while (step(&loop)) {
       }
-      if ((loop.state != AtHeader && loop.state != Searching) || heldLength(&loop.held)) cutRecord(&loop, true);
+      const bool between = loop.state == AtStart || loop.state == AtHeader || loop.state == Searching;
+      if (!between || heldLength(&loop.held)) cutRecord(&loop, true);
       loop.held.start = loop.held.end;
       seekAfterDamage(&loop, true);
     }
   }
-  if (loop.gzip) endGzipMembers(&loop.members);
+  if (loop.container == GzipArchive) endGzipMembers(&loop.members);
+  if (loop.container == ZstdArchive) endZstdFrames(&loop.frames);
   releaseHeld(&loop.held);
   releasePayloadBuffers(&loop.buffers);
   apr_pool_destroy(loop.recordPool);

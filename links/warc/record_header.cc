@@ -64,7 +64,11 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
     size_t valueLength = static_cast<size_t>(lineEnd - value);
     trim(&value, &valueLength);
     if (spanEqualsNoCase(line, nameLength, "content-length")) {
-      if (valueLength == 0 || valueLength > 18) return HeaderInvalid;
+      if (valueLength == 0) return HeaderInvalid;
+      // Leading zeros are no part of the value's size; 18 digits more cannot overflow.
+      size_t digit = 0;
+      while (digit + 1 < valueLength && value[digit] == '0') ++digit;
+      if (valueLength - digit > 18) return HeaderInvalid;
       uint64_t n = 0;
       for (size_t i = 0; i < valueLength; ++i) {
         if (value[i] < '0' || value[i] > '9') return HeaderInvalid;

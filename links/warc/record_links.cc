@@ -52,7 +52,7 @@ void reportResponse(ExtractContext* context, const RecordFields& fields, const c
   HttpResponse response;
   if (!readHttpResponse(block, n, &response)) return;
   // A browser follows a redirect and never shows its body.
-  if (response.status >= 300 && response.status < 400 && response.location.value) {
+  if (isRedirect(response.status) && response.location.value) {
     reportHeaderLink(context, "http", "location", response.location.value, response.location.length);
     return;
   }
@@ -88,7 +88,7 @@ BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool w
   if (!readHttpResponse(head, std::min(n, kLongestHead), &response)) {
     return whole || n >= kLongestHead ? BlockMayBePage : BlockUndecided;
   }
-  if (response.status >= 300 && response.status < 400 && response.location.value) return BlockMayBePage;
+  if (isRedirect(response.status) && response.location.value) return BlockMayBePage;
   return mayBePage(response.contentType.value, response.contentType.length) ? BlockMayBePage : BlockPassedOver;
 }
 

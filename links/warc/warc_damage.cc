@@ -2,8 +2,9 @@
 
 #include <cinttypes>
 
-void reportDamage(WarcDamage* damage, uint64_t offset, const char* what, const char* detail, size_t detailLength) {
-  ++damage->count;
+namespace {
+
+void printLine(WarcDamage* damage, uint64_t offset, const char* what, const char* detail, size_t detailLength) {
   std::fprintf(damage->messages, "%s: %s: offset %" PRIu64 ": %s", damage->programName, damage->fileName, offset, what);
   if (detail) {
     std::fputs(": ", damage->messages);
@@ -14,4 +15,21 @@ void reportDamage(WarcDamage* damage, uint64_t offset, const char* what, const c
     }
   }
   std::fputc('\n', damage->messages);
+}
+
+}  // namespace
+
+void reportDamage(WarcDamage* damage, uint64_t offset, const char* what, const char* detail, size_t detailLength) {
+  ++damage->count;
+  printLine(damage, offset, what, detail, detailLength);
+}
+
+void reportNote(WarcDamage* damage, uint64_t offset, const char* what, const char* detail, size_t detailLength) {
+  ++damage->notes;
+  printLine(damage, offset, what, detail, detailLength);
+}
+
+void reportFileKind(WarcDamage* damage, const char* what) {
+  ++damage->count;
+  std::fprintf(damage->messages, "%s: %s: %s\n", damage->programName, damage->fileName, what);
 }

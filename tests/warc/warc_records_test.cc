@@ -335,14 +335,14 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
   const std::string lyingRequest = warcRecord({"WARC-Type: request", "WARC-Target-URI: https://one.example/"},
                                               "GET / HTTP/1.1\r\n\r\n", "WARC/1.1", 200);
   const std::vector<ArchiveCase> cases = {
-      {"WARC-Truncated: the links written, the record reported",
+      {"WARC-Truncated: the links written, the record noted; the writer's mark is no damage",
        warcRecord({"WARC-Type: response", "WARC-Target-URI: https://one.example/", "WARC-Truncated: length"},
                   html("<a href=\"1.html\">")) +
            second,
        {},
        links12,
        "qvlinks: FILE: offset 0: record truncated by its writer, WARC-Truncated: length\n",
-       74},
+       0},
       {"the file ends inside a page: its links up to there",
        first + longRecord.substr(0, longRecord.size() / 2),
        {},
@@ -430,11 +430,11 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
        links12,
        "qvlinks: FILE: offset " + plainAt1 + ": not a record header\n",
        74},
-      {"a file that is no archive",
+      {"a file that is no archive: said once, as a whole",
        "<a href=\"x.html\">",
        {},
        "",
-       "qvlinks: FILE: offset 0: not a record header\n",
+       "qvlinks: FILE: not a web archive (no WARC or ARC header at offset 0)\n",
        74},
       {"a header without a Content-Length is none",
        "WARC/1.1\r\nWARC-Type: response\r\n\r\n" + second,
@@ -469,7 +469,7 @@ TEST(ArchiveRecords, ExitCodeIsTheFirstFailures) {
     std::string err;
     int exitCode;
   };
-  const std::string damage = "qvlinks: " + damaged + ": offset 0: not a record header\n";
+  const std::string damage = "qvlinks: " + damaged + ": not a web archive (no WARC or ARC header at offset 0)\n";
   const std::string noFile = "qvlinks: " + missing + ": No such file or directory\n";
   const std::vector<Row> rows = {
       {{damaged, good}, damage, 74},
@@ -509,18 +509,36 @@ TEST(ArchiveRecords, BrowserReadingOfEachPage) {
     return responseRecord(kUri, html(body, {"Content-Type: " + contentType}));
   };
   const std::vector<ArchiveCase> cases = {
-      {"the charset of the HTTP header", typed("text/html; charset=windows-1252", "<a href=\"caf\xe9.html\">"), {"-b"},
-       "https://site.example/dir/caf%C3%A9.html\n", "", 0},
+      {"the charset of the HTTP header",
+       typed("text/html; charset=windows-1252", "<a href=\"caf\xe9.html\">"),
+       {"-b"},
+       "https://site.example/dir/caf%C3%A9.html\n",
+       "",
+       0},
       {"the HTTP header's charset before the page's meta",
-       typed("text/html; charset=utf-8", "<meta charset=windows-1252><a href=\"caf\xc3\xa9.html\">"), {"-b"},
-       "https://site.example/dir/caf%C3%A9.html\n", "", 0},
-      {"the page's meta without one", typed("text/html", "<meta charset=windows-1252><a href=\"caf\xe9.html\">"),
-       {"-b"}, "https://site.example/dir/caf%C3%A9.html\n", "", 0},
-      {"a UTF-16 page", typed("text/html", std::string("\xff\xfe<\0a\0 \0h\0r\0e\0f\0=\0x\0>\0", 22)), {"-b"},
-       "https://site.example/dir/x\n", "", 0},
+       typed("text/html; charset=utf-8", "<meta charset=windows-1252><a href=\"caf\xc3\xa9.html\">"),
+       {"-b"},
+       "https://site.example/dir/caf%C3%A9.html\n",
+       "",
+       0},
+      {"the page's meta without one",
+       typed("text/html", "<meta charset=windows-1252><a href=\"caf\xe9.html\">"),
+       {"-b"},
+       "https://site.example/dir/caf%C3%A9.html\n",
+       "",
+       0},
+      {"a UTF-16 page",
+       typed("text/html", std::string("\xff\xfe<\0a\0 \0h\0r\0e\0f\0=\0x\0>\0", 22)),
+       {"-b"},
+       "https://site.example/dir/x\n",
+       "",
+       0},
       {"markup the default reading trips on",
-       typed("text/html", "<a href=\"x.html\" title=\"a\n-> b\"><img/src=y.png><!--><a href=z.html>"), {"-b"},
-       "https://site.example/dir/x.html\nhttps://site.example/dir/y.png\nhttps://site.example/dir/z.html\n", "", 0},
+       typed("text/html", "<a href=\"x.html\" title=\"a\n-> b\"><img/src=y.png><!--><a href=z.html>"),
+       {"-b"},
+       "https://site.example/dir/x.html\nhttps://site.example/dir/y.png\nhttps://site.example/dir/z.html\n",
+       "",
+       0},
   };
   runCases(cases);
 }
