@@ -8,7 +8,6 @@
 
 #include "links/common/out_of_memory.h"
 #include "links/output/link_output.h"
-#include "links/report/report_links.h"
 #include "links/warc/arc_header.h"
 #include "links/warc/archive_kind.h"
 #include "links/warc/gzip_members.h"
@@ -37,7 +36,7 @@ enum LoopState {
 
 struct RecordLoop {
   ArchiveSource* source;
-  ExtractContext* context;
+  const DocumentScan* scan;
   WarcDamage* damage;
   ArchiveKind container;
   GzipMembers members;
@@ -79,12 +78,8 @@ void report(RecordLoop* loop, uint64_t streamOffset, const char* what, const cha
 const char* copyField(apr_pool_t* pool, const char* p, size_t n) { return p ? apr_pstrmemdup(pool, p, n) : nullptr; }
 
 void pageLinks(RecordLoop* loop, const char* block, size_t n) {
-  ExtractContext* const context = loop->context;
-  apr_pool_t* const filePool = context->pool;
-  context->pool = loop->recordPool;
-  reportRecordLinks(context, loop->fields, block, n, &loop->buffers, loop->damage,
-                    damageOffset(loop, loop->recordStart));
-  context->pool = filePool;
+  reportRecordLinks(*loop->scan, loop->fields, block, n, &loop->buffers, loop->damage,
+                    damageOffset(loop, loop->recordStart), loop->recordPool);
 }
 
 void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLength) {
@@ -324,12 +319,12 @@ StreamFill fill(RecordLoop* loop, apr_status_t* status) {
 
 }  // namespace
 
-apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage* damage) {
+apr_status_t readWarc(ArchiveSource* source, const DocumentScan& scan, WarcDamage* damage, apr_pool_t* pool) {
   RecordLoop loop{};
   loop.source = source;
-  loop.context = context;
+  loop.scan = &scan;
   loop.damage = damage;
-  if (apr_pool_create(&loop.recordPool, context->pool) != APR_SUCCESS) exitOutOfMemory();
+  if (apr_pool_create(&loop.recordPool, pool) != APR_SUCCESS) exitOutOfMemory();
 
   loop.state = AtStart;
   loop.trailerLength = sizeof kEndOfRecord - 1;
