@@ -60,8 +60,10 @@ StreamFill broken(ZstdFrames* zstd, WarcDamage* damage, uint64_t at, const char*
   reportDamage(damage, at, what);
   zstd->inFrame = false;
   zstd->seeking = true;
-  const uint64_t inStartOffset = zstd->inOrigin + zstd->inStart;
-  if (at >= zstd->inOrigin && at < inStartOffset) zstd->inStart = static_cast<size_t>(at - zstd->inOrigin) + 1;
+  // The frame's start may still be in the window, also when the decoder took none of it.
+  if (at >= zstd->inOrigin && at < zstd->inOrigin + zstd->inEnd) {
+    zstd->inStart = static_cast<size_t>(at - zstd->inOrigin) + 1;
+  }
   return StreamBroken;
 }
 
