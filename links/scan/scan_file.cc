@@ -13,89 +13,9 @@
 #include "links/common/out_of_memory.h"
 #include "links/markup/markup.h"
 #include "links/scan/read_available.h"
+#include "links/scan/scan_window.h"
 
 namespace {
-
-constexpr size_t kBlock = size_t{1} << 20;
-
-// The bytes from the first one the scan may still come back to, then what has been read since.
-struct Window {
-  char* bytes;
-  size_t capacity;
-  size_t length;
-};
-
-// The scanner a document is read with: the default one, or under -b the browser's tokenizer.
-struct ActiveScan {
-  bool browser;
-  MarkupScan markup;
-  BrowserScan tokenizer;
-};
-
-void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan) {
-  active->browser = (scan.scanOptions & ReadAsBrowser) != 0;
-  if (active->browser) {
-    beginBrowserScan(&active->tokenizer, window, 0);
-  } else {
-    beginMarkupScan(&active->markup, window, scan.scanOptions);
-  }
-  if (scan.lines) startLineCount(scan.lines, window);
-}
-
-const char* scanSome(ActiveScan* active, const DocumentScan& scan, const char* end, bool final) {
-  return active->browser ? scanBrowserWindow(&active->tokenizer, scan.reporter, end, final)
-                         : scanWindow(&active->markup, scan.reporter, end, final);
-}
-
-void moveScan(ActiveScan* active, const char* from, const char* to) {
-  if (active->browser) {
-    moveBrowserScan(&active->tokenizer, from, to);
-  } else {
-    moveMarkupScan(&active->markup, from, to);
-  }
-}
-
-void endScan(ActiveScan* active) {
-  if (active->browser) {
-    endBrowserScan(&active->tokenizer);
-  } else {
-    endMarkupScan(&active->markup);
-  }
-}
-
-// Line numbers survive the window's moves: every line end before `from` is counted
-// before the bytes go, and the count's position moves with them to `to`.
-void moveLines(LineCount* lines, const char* from, const char* to) {
-  if (!lines) return;
-  lineAt(lines, from);
-  lines->countedTo = to + (lines->countedTo - from);
-}
-
-// Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
-void reserveWindow(Window* window, size_t needed, size_t most, ActiveScan* active, bool begun, LineCount* lines) {
-  if (window->capacity >= needed) return;
-  const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
-  char* grown = static_cast<char*>(std::malloc(capacity));
-  if (!grown) exitOutOfMemory();
-  if (window->length) std::memcpy(grown, window->bytes, window->length);
-  if (begun) {
-    moveScan(active, window->bytes, grown);
-    moveLines(lines, window->bytes, grown);
-  }
-  std::free(window->bytes);
-  window->bytes = grown;
-  window->capacity = capacity;
-}
-
-// Drops the bytes before keep, the first one the scan may still come back to; the scan's
-// positions and the line count move with the bytes kept.
-void slideWindow(Window* window, const char* keep, ActiveScan* active, LineCount* lines) {
-  const size_t kept = static_cast<size_t>(window->bytes + window->length - keep);
-  moveLines(lines, keep, window->bytes);
-  std::memmove(window->bytes, keep, kept);
-  moveScan(active, keep, window->bytes);
-  window->length = kept;
-}
 
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
 // ones, and the window filled with their text in UTF-8, which the tokenizer reads.
@@ -214,7 +134,8 @@ void scanDocumentBuffer(const DocumentScan& scan, const Document& document, cons
     const char* const charset = document.transportCharset;
     const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
     DecodedText text{bytes, n};
-    if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+    if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS)
+      text = DecodedText{bytes, n};
     if (scan.lines) startLineCount(scan.lines, text.bytes);
     scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
     return;

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "links/common/ascii_case.h"
 #include "links/report/link_reporter.h"
+#include "links/scan/document_stream.h"
 #include "links/scan/scan_file.h"
+#include "links/warc/body_decoder.h"
 #include "links/warc/chunked_body.h"
 #include "links/warc/content_coding.h"
 #include "links/warc/http_message.h"
@@ -32,6 +35,54 @@ void scanPage(const DocumentScan& scan, const Document& record, const char* cont
   Document page = record;
   page.transportCharset = charsetOf(record.pool, contentType, contentTypeLength);
   scanDocumentBuffer(scan, page, payload, n);
+}
+
+// The coding listed first, applied first and so undone last, and the codings after it.
+void splitFirstCoding(const HttpField& codings, HttpField* first, HttpField* rest) {
+  if (!codings.value) return;
+  const char* p = codings.value;
+  const char* const end = p + codings.length;
+  while (p < end) {
+    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+    const char* const tokenEnd = comma ? comma : end;
+    const char* name = p;
+    const char* nameEnd = tokenEnd;
+    while (name < nameEnd && (*name == ' ' || *name == '\t')) ++name;
+    while (nameEnd > name && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t')) --nameEnd;
+    const size_t n = static_cast<size_t>(nameEnd - name);
+    p = comma ? comma + 1 : end;
+    if (n == 0 || spanEqualsNoCase(name, n, "identity")) continue;
+    *first = HttpField{name, n};
+    if (comma) *rest = HttpField{p, static_cast<size_t>(end - p)};
+    return;
+  }
+}
+
+// The page decoded piece by piece into the document's window: flat memory, whatever it decodes to.
+void streamPage(const DocumentScan& scan, const Document& record, const char* type, size_t typeLength,
+                const HttpField& coding, const char* in, size_t n, PayloadBuffers* buffers, WarcDamage* damage,
+                uint64_t offset) {
+  BodyDecoder decoder;
+  if (!startBodyDecoder(&decoder, coding.value, coding.length, in, n)) return;
+  constexpr size_t kPiece = size_t{1} << 20;
+  char* const piece = reserveLinkText(&buffers->piece, kPiece);
+  size_t made = 0;
+  DecodeStep step = decodeSome(&decoder, piece, kPiece, &made);
+  // Sniffing reads the first bytes only, and a piece holds more than it reads.
+  if (isPage(type, typeLength, piece, made)) {
+    Document page = record;
+    page.transportCharset = charsetOf(record.pool, type, typeLength);
+    DocumentStream stream;
+    startDocumentStream(&stream, scan, page);
+    for (;;) {
+      feedDocumentStream(&stream, piece, made);
+      if (step != DecodeMore) break;
+      step = decodeSome(&decoder, piece, kPiece, &made);
+    }
+    finishDocumentStream(&stream);
+  }
+  endBodyDecoder(&decoder);
+  if (step == DecodeDamaged) reportDamage(damage, offset, "damaged Content-Encoding", coding.value, coding.length);
 }
 
 // A response record's block is an HTTP response: its type says so, or, without a msgtype, its first bytes.
@@ -65,14 +116,25 @@ void reportResponse(const DocumentScan& scan, const Document& record, ArchiveRec
     body = buffers->joined.bytes;
     length = buffers->joined.length;
   }
+  const char* const type = response.contentType.value;
+  const size_t typeLength = response.contentType.length;
+  // A body that is no page, whatever it holds, is not decoded.
+  if (!mayBePage(type, typeLength)) return;
+  HttpField first{nullptr, 0};
+  HttpField rest{nullptr, 0};
+  splitFirstCoding(response.contentEncoding, &first, &rest);
   const char* decoded = nullptr;
   size_t decodedLength = 0;
   HttpField failed{nullptr, 0};
-  const ContentDecoding result = decodeContent(response.contentEncoding, body, length, &buffers->one, &buffers->two,
-                                               &decoded, &decodedLength, &failed);
+  const ContentDecoding result =
+      decodeContent(rest, body, length, &buffers->one, &buffers->two, &decoded, &decodedLength, &failed);
   if (result == ContentUnknown) return;
   if (result == ContentDamaged) reportDamage(damage, offset, "damaged Content-Encoding", failed.value, failed.length);
-  scanPage(scan, record, response.contentType.value, response.contentType.length, decoded, decodedLength);
+  if (!first.value || result == ContentDamaged) {
+    scanPage(scan, record, type, typeLength, decoded, decodedLength);
+    return;
+  }
+  streamPage(scan, record, type, typeLength, first, decoded, decodedLength, buffers, damage, offset);
 }
 
 }  // namespace
@@ -98,6 +160,7 @@ void releasePayloadBuffers(PayloadBuffers* buffers) {
   releaseLinkText(&buffers->joined);
   releaseLinkText(&buffers->one);
   releaseLinkText(&buffers->two);
+  releaseLinkText(&buffers->piece);
 }
 
 void reportRecordLinks(const DocumentScan& scan, const RecordFields& fields, const char* block, size_t n,

@@ -27,6 +27,7 @@ struct PayloadBuffers {
   LinkText joined;  // the chunks put together
   LinkText one;     // the codings undone
   LinkText two;
+  LinkText piece;  // a page's next piece, decoded as it is scanned
 };
 
 void releasePayloadBuffers(PayloadBuffers* buffers);
