@@ -28,6 +28,17 @@ std::string pageRecord(size_t index, const std::string& body) {
                         httpResponse("200 OK", {"Content-Type: text/html"}, body));
 }
 
+// A record whose body decodes to a gibibyte of text between two links, then a page of ten.
+std::string bomb(const std::string& type, const std::string& coding,
+                 std::string (*code)(const std::string&, const std::string&, uint64_t, const std::string&)) {
+  const std::string unit = "Some text of a page that never seems to end, line after line. ";
+  const std::string body =
+      code("<html><a href=\"first.html\">", unit, (uint64_t{1} << 30) / unit.size(), "<a href=\"last.html\"></html>");
+  return responseRecord("https://big.example/bomb",
+                        httpResponse("200 OK", {"Content-Type: " + type, "Content-Encoding: " + coding}, body)) +
+         pageRecord(1, pageOf(10, 1));
+}
+
 struct LargeArchive {
   const char* name;
   std::function<std::string()> make;
@@ -58,6 +69,12 @@ const LargeArchive kArchives[] = {
      },
      0, 10},
     {"LargePageInOneMember", [] { return gzipMember(pageRecord(1, pageOf(200000, 1))); }, 20 * kMiB, 200000},
+    // A gibibyte of page in a few kilobytes: scanned as it is decoded, its links on either side of it.
+    {"PageBombGzip", [] { return bomb("text/html", "gzip", gzipOfRepeated); }, 0, 12},
+    {"PageBombBrotli", [] { return bomb("text/html", "br", brotliOfRepeated); }, 0, 12},
+    // The same as an image: passed over, never decoded.
+    {"ImageBombGzip", [] { return bomb("image/png", "gzip", gzipOfRepeated); }, 0, 10},
+    {"ImageBombBrotli", [] { return bomb("image/png", "br", brotliOfRepeated); }, 0, 10},
 };
 
 class LargeArchives : public ::testing::TestWithParam<LargeArchive> {};

@@ -79,3 +79,68 @@ std::string gzipEach(const std::vector<std::string>& records) {
   for (const std::string& r : records) out += gzipMember(r);
   return out;
 }
+
+namespace {
+
+// The unit `times` over, between head and tail, a mebibyte at a time: a body far larger than
+// what is ever held to make it.
+template <typename Feed>
+void repeated(const std::string& head, const std::string& unit, uint64_t times, const std::string& tail, Feed feed) {
+  std::string block;
+  while (block.size() < (size_t{1} << 20) && times) {
+    block += unit;
+    --times;
+  }
+  const uint64_t perBlock = block.size() / (unit.empty() ? 1 : unit.size());
+  feed(head, false);
+  for (; times >= perBlock && perBlock; times -= perBlock) feed(block, false);
+  for (; times; --times) feed(unit, false);
+  feed(tail, true);
+}
+
+}  // namespace
+
+std::string gzipOfRepeated(const std::string& head, const std::string& unit, uint64_t times, const std::string& tail) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflate");
+  std::string out;
+  char buffer[1 << 16];
+  repeated(head, unit, times, tail, [&](const std::string& piece, bool last) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(piece.size());
+    int r = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_in || (last && r != Z_STREAM_END));
+  });
+  deflateEnd(&z);
+  return out;
+}
+
+std::string brotliOfRepeated(const std::string& head, const std::string& unit, uint64_t times,
+                             const std::string& tail) {
+  BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) throw std::runtime_error("brotli");
+  BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
+  std::string out;
+  repeated(head, unit, times, tail, [&](const std::string& piece, bool last) {
+    size_t left = piece.size();
+    const uint8_t* next = reinterpret_cast<const uint8_t*>(piece.data());
+    do {
+      size_t room = 0;
+      if (!BrotliEncoderCompressStream(state, last ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS, &left, &next,
+                                       &room, nullptr, nullptr)) {
+        throw std::runtime_error("brotli");
+      }
+      size_t size = 0;
+      const uint8_t* made = BrotliEncoderTakeOutput(state, &size);
+      out.append(reinterpret_cast<const char*>(made), size);
+    } while (left || BrotliEncoderHasMoreOutput(state) || (last && !BrotliEncoderIsFinished(state)));
+  });
+  BrotliEncoderDestroyInstance(state);
+  return out;
+}

@@ -2,6 +2,7 @@
 // gzip members, in the layouts crawlers write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ std::string gzipMember(const std::string& bytes);
 std::string zlibWrapped(const std::string& bytes);
 std::string rawDeflate(const std::string& bytes);
 std::string brotli(const std::string& bytes);
+
+// head, the unit `times` over, and tail, coded as one gzip member or as brotli, made a piece
+// at a time: bombs, a gibibyte in a few kilobytes.
+std::string gzipOfRepeated(const std::string& head, const std::string& unit, uint64_t times, const std::string& tail);
+std::string brotliOfRepeated(const std::string& head, const std::string& unit, uint64_t times, const std::string& tail);
 
 // Each record a member of its own, as .warc.gz files hold them.
 std::string gzipEach(const std::vector<std::string>& records);
