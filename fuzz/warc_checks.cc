@@ -1,11 +1,13 @@
 // The web archive reader fed any bytes: read whole, read in small pieces, and cut short. The
 // pieces give the very records and messages of the whole; a cut archive is read without
-// fault; the archive in one gzip member gives the links of the plain one and as many
-// messages. Links the real reportLinks, so this lives in a binary of its own.
+// fault; the archive in one gzip member, and in one zstd frame, gives the links of the plain
+// one and as many messages, unless the plain one was read again after a lying length, which
+// only a plain file can be. Links the real reportLinks, so this lives in a binary of its own.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <apr_general.h>
 
@@ -15,9 +17,10 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "links/output/link_output.h"
-#include "links/report/link_table.h"
 #include "links/report/link_reporter.h"
+#include "links/report/link_table.h"
 #include "links/scan/scan_file.h"
+#include "links/warc/archive_kind.h"
 #include "links/warc/read_warc.h"
 
 namespace {
@@ -55,6 +58,7 @@ struct Reading {
   std::string out;
   std::string messages;
   unsigned damage;
+  unsigned rewinds;
 };
 
 Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pieceLimit) {
@@ -77,7 +81,7 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   finishReport(reporter);
   apr_pool_destroy(pool);
   std::fclose(stream);
-  Reading r{takeSink(s.sink), std::string(messages, messagesLength), damage.count + damage.notes};
+  Reading r{takeSink(s.sink), std::string(messages, messagesLength), damage.count + damage.notes, source.rewinds};
   std::free(messages);
   // Each message is one line of its own.
   size_t lines = 0;
@@ -97,6 +101,14 @@ std::string gzipWhole(const std::string& bytes) {
   FUZZ_CHECK(deflate(&z, Z_FINISH) == Z_STREAM_END);
   out.resize(z.total_out);
   deflateEnd(&z);
+  return out;
+}
+
+std::string zstdWhole(const std::string& bytes) {
+  std::string out(ZSTD_compressBound(bytes.size()), '\0');
+  const size_t n = ZSTD_compress(&out[0], out.size(), bytes.data(), bytes.size(), 1);
+  FUZZ_CHECK(!ZSTD_isError(n));
+  out.resize(n);
   return out;
 }
 
@@ -122,9 +134,17 @@ void checkWarcRecords(const uint8_t* data, size_t size) {
   // Offsets differ in a gzip file (a member's), the links and the count of damage do not.
   const bool gzipAlready = archive.size() >= 2 && static_cast<unsigned char>(archive[0]) == 0x1F &&
                            static_cast<unsigned char>(archive[1]) == 0x8B;
-  if (!gzipAlready && !archive.empty()) {
+  const bool zstdAlready = archive.size() >= 4 && (static_cast<unsigned char>(archive[3]) == 0xFD ||
+                                                   static_cast<unsigned char>(archive[3]) == 0x18);
+  // A file of another kind is named and left; inside a container it is one that holds no record header.
+  const char* what = nullptr;
+  const bool otherKind = archiveKind(archive.data(), archive.size(), &what) == OtherFile;
+  if (!gzipAlready && !zstdAlready && !otherKind && !archive.empty() && whole.rewinds == 0) {
     const Reading packed = readArchiveBytes(gzipWhole(archive), options, piece);
     FUZZ_CHECK(packed.out == whole.out);
     FUZZ_CHECK(packed.damage == whole.damage);
+    const Reading framed = readArchiveBytes(zstdWhole(archive), options, piece);
+    FUZZ_CHECK(framed.out == whole.out);
+    FUZZ_CHECK(framed.damage == whole.damage);
   }
 }

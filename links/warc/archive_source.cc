@@ -1,14 +1,29 @@
 #include "links/warc/archive_source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "links/scan/read_available.h"
 
-ArchiveSource descriptorSource(int fd) { return ArchiveSource{fd, nullptr, 0, 0, 0, 0, false, 0}; }
+ArchiveSource descriptorSource(int fd) { return ArchiveSource{fd, nullptr, 0, 0, 0, 0, false, 0, 0}; }
 
 ArchiveSource memorySource(const char* bytes, size_t n, size_t pieceLimit) {
-  return ArchiveSource{-1, bytes, n, 0, pieceLimit, 0, false, n};
+  return ArchiveSource{-1, bytes, n, 0, pieceLimit, 0, false, n, 0};
+}
+
+bool rewindArchive(ArchiveSource* source, uint64_t offset) {
+  if (source->fd >= 0) {
+    if (lseek(source->fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return false;
+  } else {
+    if (offset > source->memoryLength) return false;
+    source->memoryRead = static_cast<size_t>(offset);
+  }
+  source->offset = offset;
+  source->atEnd = false;
+  ++source->rewinds;
+  return true;
 }
 
 size_t roomFor(const ArchiveSource* source, size_t want) {

@@ -63,6 +63,10 @@ void forgetMembersBetween(MemberMarks* marks, uint64_t keep, uint64_t from) {
   marks->count -= last - first;
 }
 
+bool memberStartsAt(const MemberMarks* marks, uint64_t streamOffset) {
+  return marks->count && marks->marks[holding(marks, streamOffset)].streamOffset == streamOffset;
+}
+
 void releaseMemberMarks(MemberMarks* marks) {
   std::free(marks->marks);
   *marks = MemberMarks{nullptr, 0, 0};

@@ -30,4 +30,7 @@ bool memberStartAfter(const MemberMarks* marks, uint64_t streamOffset, uint64_t 
 // again: the marks between go, so a record of many members costs no memory a member.
 void forgetMembersBetween(MemberMarks* marks, uint64_t keep, uint64_t from);
 
+// A member begins at this stream offset.
+bool memberStartsAt(const MemberMarks* marks, uint64_t streamOffset);
+
 void releaseMemberMarks(MemberMarks* marks);

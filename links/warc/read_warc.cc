@@ -52,6 +52,11 @@ struct RecordLoop {
   bool ended;            // the source has nothing more
   uint64_t recordStart;  // the stream offset of the current record's header
   uint64_t skipLeft;     // bytes of a passed-over block still to come
+  uint64_t recordEnd;    // the stream offset its Content-Length ends it at, its CR LF CR LF included
+  bool memberRecord;     // it began a member of its own: the next member that begins a header ends it
+  uint64_t checkedTo;    // the members that begin before this offset begin no header
+  bool cutPending;       // a record the file seemed to end inside is read again: a header found tells a lie
+  uint64_t cutAt;        // and that record's offset
   RecordFields fields;
 };
 
@@ -60,6 +65,12 @@ uint64_t damageOffset(RecordLoop* loop, uint64_t streamOffset) {
   if (loop->container == GzipArchive) return gzipMemberAt(&loop->members, streamOffset);
   if (loop->container == ZstdArchive) return zstdFrameAt(&loop->frames, streamOffset);
   return streamOffset;
+}
+
+MemberMarks* memberMarks(RecordLoop* loop) {
+  if (loop->container == GzipArchive) return &loop->members.marks;
+  if (loop->container == ZstdArchive) return &loop->frames.marks;
+  return nullptr;
 }
 
 HeaderReading readHeader(const RecordLoop* loop, const char* p, const char* end, RecordHeader* header, size_t* length) {
@@ -97,6 +108,11 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
   }
   held.start += headerLength;
   loop->skipLeft = header.contentLength;
+  loop->recordEnd = heldOffset(&held, held.start) + header.contentLength + loop->trailerLength;
+  MemberMarks* const marks = memberMarks(loop);
+  loop->memberRecord = marks && memberStartsAt(marks, loop->recordStart);
+  // A member may begin the next record where the block begins.
+  loop->checkedTo = heldOffset(&held, held.start) - 1;
   const bool page = header.type == ResponseRecord || header.type == ResourceRecord;
   const bool small = header.contentLength <= kHeldBlock;
   // A small block is held and read whatever it holds; a large one first shows whether it may be a page.
@@ -158,6 +174,63 @@ bool heldBlockDamage(RecordLoop* loop) {
   return true;
 }
 
+// A passed-over block whose length does not end it, in a plain file that can be read again:
+// the search for the next header goes back to the block's start, so a lie costs only its
+// own record. False where the source cannot go back.
+bool readBlockAgain(RecordLoop* loop) {
+  if (loop->container != PlainArchive) return false;
+  const uint64_t blockStart = loop->recordEnd - loop->fields.contentLength - loop->trailerLength;
+  if (!rewindArchive(loop->source, blockStart)) return false;
+  HeldBytes& held = loop->held;
+  held.start = held.end = 0;
+  held.origin = blockStart;
+  loop->ended = false;
+  loop->quiet = true;
+  loop->state = Searching;
+  // The block begins after its header's empty line.
+  loop->searchAtLine = true;
+  return true;
+}
+
+// In a file of a member a record, a member's end is its record's end, whatever its length
+// claimed: a member within the block that begins a header ends the block there. True when
+// one did; *wait when the bytes held do not tell yet.
+bool memberEndsRecord(RecordLoop* loop, bool* wait) {
+  *wait = false;
+  if (!loop->memberRecord) return false;
+  HeldBytes& held = loop->held;
+  MemberMarks* const marks = memberMarks(loop);
+  const uint64_t heldEnd = heldOffset(&held, held.end);
+  const uint64_t limit = std::min(loop->recordEnd, heldEnd) - 1;
+  uint64_t at = 0;
+  while (loop->checkedTo < limit && memberStartAfter(marks, loop->checkedTo, limit, &at)) {
+    const char* const p = held.bytes + (at - held.origin);
+    RecordHeader header;
+    size_t length = 0;
+    const HeaderReading r = readHeader(loop, p, held.bytes + held.end, &header, &length);
+    if (r == HeaderIncomplete && !loop->ended) {
+      *wait = true;
+      return false;
+    }
+    if (r != HeaderInvalid) {
+      report(loop, loop->recordStart, "Content-Length does not end the record");
+      const char* const block = held.bytes + held.start;
+      size_t n = static_cast<size_t>(p - block);
+      const size_t trailer = loop->trailerLength;
+      if (n >= trailer && std::memcmp(p - trailer, kEndOfRecord, trailer) == 0) n -= trailer;
+      if (loop->state == HoldingPage || loop->state == Deciding) pageLinks(loop, block, n);
+      held.start = static_cast<size_t>(p - held.bytes);
+      seekAfterDamage(loop, true);
+      return true;
+    }
+    loop->checkedTo = at;
+  }
+  // Members that begin no header are asked for again only for damage inside them: a record of
+  // many members keeps the marks of its first and of those still ahead.
+  forgetMembersBetween(marks, loop->recordStart, std::min(loop->checkedTo, heldOffset(&held, held.start)));
+  return false;
+}
+
 // Each state's step reads what held allows; false when more bytes are needed.
 
 bool atHeader(RecordLoop* loop) {
@@ -213,8 +286,12 @@ bool searching(RecordLoop* loop) {
   if (next) {
     held.start = static_cast<size_t>(next - held.bytes);
     loop->state = AtHeader;
+    if (loop->cutPending) report(loop, loop->cutAt, "Content-Length does not end the record");
+    loop->cutPending = false;
     return true;
   }
+  if (loop->ended && loop->cutPending) report(loop, loop->cutAt, "record truncated: the file ends inside it");
+  if (loop->ended) loop->cutPending = false;
   // The last bytes may begin a version line that the next read completes; the first byte
   // searched begins none.
   const size_t keep = std::min<size_t>(heldLength(&held) - 1, 6);
@@ -226,6 +303,9 @@ bool searching(RecordLoop* loop) {
 
 bool deciding(RecordLoop* loop) {
   HeldBytes& held = loop->held;
+  bool wait = false;
+  if (memberEndsRecord(loop, &wait)) return true;
+  if (wait) return false;
   const size_t n = static_cast<size_t>(std::min<uint64_t>(heldLength(&held), loop->fields.contentLength));
   const BlockUse use =
       blockUse(loop->fields, held.bytes + held.start, n, n == loop->fields.contentLength || loop->ended);
@@ -236,6 +316,9 @@ bool deciding(RecordLoop* loop) {
 
 bool holding(RecordLoop* loop) {
   HeldBytes& held = loop->held;
+  bool wait = false;
+  if (memberEndsRecord(loop, &wait)) return true;
+  if (wait) return false;
   const uint64_t length = loop->fields.contentLength;
   const size_t trailer = loop->trailerLength;
   const size_t have = heldLength(&held);
@@ -250,11 +333,21 @@ bool holding(RecordLoop* loop) {
 
 bool passing(RecordLoop* loop) {
   HeldBytes& held = loop->held;
+  bool wait = false;
+  if (memberEndsRecord(loop, &wait)) return true;
+  if (wait) return false;
   const size_t passed = static_cast<size_t>(std::min<uint64_t>(loop->skipLeft, heldLength(&held)));
   held.start += passed;
   loop->skipLeft -= passed;
   if (loop->skipLeft) {
     if (!loop->ended) return false;
+    // Cut, or a length that runs past the end: a header inside the block tells which.
+    const uint64_t at = loop->recordStart;
+    if (readBlockAgain(loop)) {
+      loop->cutPending = true;
+      loop->cutAt = at;
+      return true;
+    }
     cutRecord(loop, false);
     return true;
   }
@@ -264,6 +357,9 @@ bool passing(RecordLoop* loop) {
 
 bool atTrailer(RecordLoop* loop) {
   HeldBytes& held = loop->held;
+  bool wait = false;
+  if (memberEndsRecord(loop, &wait)) return true;
+  if (wait) return false;
   const size_t have = heldLength(&held);
   const size_t trailer = loop->trailerLength;
   if (have < trailer) {
@@ -271,12 +367,14 @@ bool atTrailer(RecordLoop* loop) {
     const bool endsRight = std::memcmp(held.bytes + held.start, kEndOfRecord, have) == 0;
     report(loop, loop->recordStart,
            endsRight ? "record truncated: the file ends inside it" : "Content-Length does not end the record");
+    if (!endsRight && readBlockAgain(loop)) return true;
     held.start = held.end;
     seekAfterDamage(loop, true);
     return true;
   }
   if (std::memcmp(held.bytes + held.start, kEndOfRecord, trailer) != 0) {
     report(loop, loop->recordStart, "Content-Length does not end the record");
+    if (readBlockAgain(loop)) return true;
     seekAfterDamage(loop, held.start > 0 && held.bytes[held.start - 1] == '\n');
     return true;
   }
