@@ -4,8 +4,10 @@
 #include <apr_strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "links/common/ascii_case.h"
 #include "links/common/out_of_memory.h"
 #include "links/output/link_output.h"
 #include "links/warc/arc_header.h"
@@ -27,6 +29,7 @@ enum LoopState {
   AtStart,       // the first record's header, which tells a WARC file from an ARC file
   AtHeader,      // held.start begins a line: a record's header may begin there
   Searching,     // after damage: for the next header, from held.start on
+  LongHeader,    // a header past kMaxRecordHeader, read line by line for its Content-Length
   Deciding,      // a large block that may be a page: its first bytes tell whether it is held
   HoldingPage,   // a page's block, held whole from its start
   HoldingOther,  // a small block of another kind, held so that a lying length can be found out
@@ -55,6 +58,8 @@ struct RecordLoop {
   uint64_t recordEnd;    // the stream offset its Content-Length ends it at, its CR LF CR LF included
   bool memberRecord;     // it began a member of its own: the next member that begins a header ends it
   uint64_t checkedTo;    // the members that begin before this offset begin no header
+  bool inLongLine;       // LongHeader: held.start is inside a line passed over
+  bool longHasLength;    // LongHeader: a Content-Length was read
   bool cutPending;       // a record the file seemed to end inside is read again: a header found tells a lie
   uint64_t cutAt;        // and that record's offset
   RecordFields fields;
@@ -225,10 +230,21 @@ bool memberEndsRecord(RecordLoop* loop, bool* wait) {
     }
     loop->checkedTo = at;
   }
-  // Members that begin no header are asked for again only for damage inside them: a record of
-  // many members keeps the marks of its first and of those still ahead.
-  forgetMembersBetween(marks, loop->recordStart, std::min(loop->checkedTo, heldOffset(&held, held.start)));
   return false;
+}
+
+// Members wholly passed are asked for again only for damage in the record they are part of,
+// which is reported at its start: a record of many members keeps the marks of the member it
+// begins in and of those still ahead, so its members cost no memory each.
+void forgetPassedMembers(RecordLoop* loop) {
+  MemberMarks* const marks = memberMarks(loop);
+  if (!marks) return;
+  uint64_t from = heldOffset(&loop->held, loop->held.start);
+  const bool inBlock = loop->state == Deciding || loop->state == HoldingPage || loop->state == HoldingOther ||
+                       loop->state == Passing || loop->state == AtTrailer;
+  // The members not yet asked whether they begin a header stay.
+  if (inBlock && loop->memberRecord) from = std::min(from, loop->checkedTo);
+  forgetMembersBetween(marks, loop->recordStart, from);
 }
 
 // Each state's step reads what held allows; false when more bytes are needed.
@@ -253,14 +269,33 @@ bool atHeader(RecordLoop* loop) {
   RecordHeader header;
   size_t length = 0;
   const HeaderReading r = readHeader(loop, p, end, &header, &length);
+  if (r == HeaderIncomplete && !loop->ended) return false;
+  // A record read again after its length ran past the end: only a header that reads, or is cut
+  // by the end, tells that the length lied. One the search took for a header while its bytes
+  // were still coming may turn out none, and the search goes on.
+  if (loop->cutPending && r != HeaderInvalid) {
+    report(loop, loop->cutAt, "Content-Length does not end the record");
+    loop->cutPending = false;
+  }
   if (r == HeaderRead) {
     beginRecord(loop, header, length);
     return true;
   }
   if (r == HeaderIncomplete) {
-    if (!loop->ended) return false;
     loop->recordStart = heldOffset(&held, held.start);
     cutRecord(loop, loop->quiet);
+    return true;
+  }
+  if (r == HeaderTooLong) {
+    apr_pool_clear(loop->recordPool);
+    loop->recordStart = heldOffset(&held, held.start);
+    loop->fields = RecordFields{OtherRecord, 0, nullptr, nullptr, 0};
+    loop->quiet = false;
+    loop->inLongLine = false;
+    loop->longHasLength = false;
+    MemberMarks* const marks = memberMarks(loop);
+    loop->memberRecord = marks && memberStartsAt(marks, loop->recordStart);
+    loop->state = LongHeader;
     return true;
   }
   // A file that begins as a WARC record does, with a header that is none, is an archive damaged.
@@ -286,8 +321,6 @@ bool searching(RecordLoop* loop) {
   if (next) {
     held.start = static_cast<size_t>(next - held.bytes);
     loop->state = AtHeader;
-    if (loop->cutPending) report(loop, loop->cutAt, "Content-Length does not end the record");
-    loop->cutPending = false;
     return true;
   }
   if (loop->ended && loop->cutPending) report(loop, loop->cutAt, "record truncated: the file ends inside it");
@@ -299,6 +332,75 @@ bool searching(RecordLoop* loop) {
   loop->searchAtLine = held.bytes[held.start - 1] == '\n';
   if (loop->ended) held.start = held.end;
   return false;
+}
+
+// Reads the lines of a header too long to hold as they come, keeping only its Content-Length;
+// at its empty line its block is passed over by that length.
+bool longHeader(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  // A line longer than this is no Content-Length: it is passed over as it comes.
+  constexpr size_t kLongestLine = 256;
+  for (;;) {
+    const char* const p = held.bytes + held.start;
+    const char* const end = held.bytes + held.end;
+    const size_t have = static_cast<size_t>(end - p);
+    if (loop->inLongLine) {
+      const char* const lf = static_cast<const char*>(std::memchr(p, '\n', have));
+      if (!lf) {
+        held.start = held.end;
+        break;
+      }
+      held.start = static_cast<size_t>(lf + 1 - held.bytes);
+      loop->inLongLine = false;
+      continue;
+    }
+    if (have < 2) break;
+    if (p[0] == '\r' && p[1] == '\n') {
+      held.start += 2;
+      char limit[64];
+      std::snprintf(limit, sizeof limit, "record header longer than %zu bytes", kMaxRecordHeader);
+      if (!loop->longHasLength) {
+        report(loop, loop->recordStart, "not a record header");
+        seekAfterDamage(loop, true);
+        return true;
+      }
+      report(loop, loop->recordStart, limit);
+      loop->recordEnd = heldOffset(&held, held.start) + loop->fields.contentLength + loop->trailerLength;
+      loop->checkedTo = heldOffset(&held, held.start) - 1;
+      loop->skipLeft = loop->fields.contentLength;
+      loop->state = Passing;
+      return true;
+    }
+    const char* const lf = static_cast<const char*>(std::memchr(p, '\n', std::min(have, kLongestLine)));
+    if (!lf) {
+      if (have < kLongestLine) break;
+      loop->inLongLine = true;
+      continue;
+    }
+    const char* lineEnd = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+    constexpr char kName[] = "content-length:";
+    const size_t nameLength = sizeof kName - 1;
+    if (static_cast<size_t>(lineEnd - p) > nameLength && spanEqualsNoCase(p, nameLength, kName)) {
+      const char* digit = p + nameLength;
+      while (digit < lineEnd && (*digit == ' ' || *digit == '\t')) ++digit;
+      while (lineEnd > digit && (lineEnd[-1] == ' ' || lineEnd[-1] == '\t')) --lineEnd;
+      while (lineEnd - digit > 1 && *digit == '0') ++digit;
+      uint64_t n = 0;
+      bool number = lineEnd > digit && lineEnd - digit <= 18;
+      for (const char* d = digit; number && d < lineEnd; ++d) {
+        number = *d >= '0' && *d <= '9';
+        n = n * 10 + static_cast<uint64_t>(*d - '0');
+      }
+      if (number) {
+        loop->fields.contentLength = n;
+        loop->longHasLength = true;
+      }
+    }
+    held.start = static_cast<size_t>(lf + 1 - held.bytes);
+  }
+  if (!loop->ended) return false;
+  cutRecord(loop, false);
+  return true;
 }
 
 bool deciding(RecordLoop* loop) {
@@ -390,6 +492,8 @@ bool step(RecordLoop* loop) {
       return atHeader(loop);
     case Searching:
       return searching(loop);
+    case LongHeader:
+      return longHeader(loop);
     case Deciding:
       return deciding(loop);
     case HoldingPage:
@@ -405,6 +509,7 @@ bool step(RecordLoop* loop) {
 
 // More bytes into held. StreamBroken when a damaged member broke the stream.
 StreamFill fill(RecordLoop* loop, apr_status_t* status) {
+  forgetPassedMembers(loop);
   if (loop->container == GzipArchive) return fillFromGzip(&loop->members, &loop->held, loop->damage, status);
   if (loop->container == ZstdArchive) return fillFromZstd(&loop->frames, &loop->held, loop->damage, status);
   char* to = reserveHeld(&loop->held, roomFor(loop->source, kBlock));

@@ -38,15 +38,15 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
   bool haveLength = false;
   const char* line = q;  // at the CR that ends the line before
   for (;;) {
-    if (end - line < 2) return mayGrow ? HeaderIncomplete : HeaderInvalid;
+    if (end - line < 2) return mayGrow ? HeaderIncomplete : HeaderTooLong;
     if (line[1] != '\n') return HeaderInvalid;
     line += 2;
     const char* const lineEnd = static_cast<const char*>(std::memchr(line, '\r', static_cast<size_t>(end - line)));
     if (!lineEnd || lineEnd - start >= static_cast<ptrdiff_t>(kMaxRecordHeader)) {
-      return mayGrow && !lineEnd ? HeaderIncomplete : HeaderInvalid;
+      return mayGrow && !lineEnd ? HeaderIncomplete : HeaderTooLong;
     }
     if (lineEnd == line) {
-      if (end - lineEnd < 2) return mayGrow ? HeaderIncomplete : HeaderInvalid;
+      if (end - lineEnd < 2) return mayGrow ? HeaderIncomplete : HeaderTooLong;
       if (lineEnd[1] != '\n' || !haveLength) return HeaderInvalid;
       *length = static_cast<size_t>(lineEnd + 2 - start);
       return HeaderRead;

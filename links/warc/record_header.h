@@ -23,13 +23,14 @@ struct RecordHeader {
   size_t truncatedLength;
 };
 
-// Past this a header is taken for damage: no writer makes one so long.
+// Past this a header is read only for its Content-Length: its record is passed over.
 inline constexpr size_t kMaxRecordHeader = size_t{1} << 20;
 
 enum HeaderReading {
   HeaderRead,        // *header filled, *length the bytes up to and including the empty line
   HeaderInvalid,     // no record header begins here
   HeaderIncomplete,  // it may be one: more bytes are needed to tell
+  HeaderTooLong,     // it reads as one for kMaxRecordHeader bytes and has not ended
 };
 
 // The header that begins at p ("WARC/1."), within [p, end).

@@ -1,5 +1,6 @@
 // qvlinks -W on large archives: the records come out, and memory stays within 16 MiB of the
 // smallest run plus the largest record it must hold (a page's; others are passed over).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <functional>
@@ -69,6 +70,29 @@ const LargeArchive kArchives[] = {
      },
      0, 10},
     {"LargePageInOneMember", [] { return gzipMember(pageRecord(1, pageOf(200000, 1))); }, 20 * kMiB, 200000},
+    // A record of four mebibytes in members of a byte each: memory stays flat over them.
+    {"ResourceInOneByteMembers",
+     [] {
+       const std::string block(4 * kMiB, 'z');
+       const std::string record = warcRecord(
+           {"WARC-Type: resource", "WARC-Target-URI: https://big.example/z.bin", "Content-Type: application/octet-stream"},
+           block);
+       std::string a;
+       for (char c : record) a += gzipMember(std::string(1, c));
+       return a + gzipMember(pageRecord(1, pageOf(10, 1)));
+     },
+     0, 10},
+    // The same where the record begins inside a member that holds another: flat all the same.
+    {"ResourceBegunMidMemberInOneByteMembers",
+     [] {
+       const std::string record = warcRecord(
+           {"WARC-Type: resource", "WARC-Target-URI: https://big.example/z.bin", "Content-Type: application/octet-stream"},
+           std::string(3 * kMiB, 'z'));
+       std::string a = gzipMember(pageRecord(0, pageOf(10, 0)) + record.substr(0, 100));
+       for (size_t i = 100; i < record.size(); ++i) a += gzipMember(record.substr(i, 1));
+       return a + gzipMember(pageRecord(1, pageOf(10, 1)));
+     },
+     0, 20},
     // A gibibyte of page in a few kilobytes: scanned as it is decoded, its links on either side of it.
     {"PageBombGzip", [] { return bomb("text/html", "gzip", gzipOfRepeated); }, 0, 12},
     {"PageBombBrotli", [] { return bomb("text/html", "br", brotliOfRepeated); }, 0, 12},
@@ -96,6 +120,8 @@ TEST_P(LargeArchives, RecordsWithinTheirMemory) {
     std::string archive = c.make();
     writeScratchFile(std::string(c.name) + ".warc", archive);
   }
+  // Nor what the making freed and the heap kept: a forked child starts with those pages.
+  malloc_trim(0);
   const uint64_t baseline = baselineBytes();
   ProgramInput input;
   input.digestOutput = true;

@@ -369,7 +369,54 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
                                               static_cast<long>(html("<a href=\"1.html\">").size()));
   const std::string lyingRequest = warcRecord({"WARC-Type: request", "WARC-Target-URI: https://one.example/"},
                                               "GET / HTTP/1.1\r\n\r\n", "WARC/1.1", 200);
+  // Lengths that overshoot on records that are no page, by more than the reader holds.
+  auto lyingBy = [](const std::string& type, uint64_t extra) {
+    const std::string block = "GET / HTTP/1.1\r\nHost: two.example\r\n\r\n";
+    return warcRecord({"WARC-Type: " + type, "WARC-Target-URI: https://two.example/"}, block, "WARC/1.1",
+                      static_cast<long>(block.size() + extra));
+  };
+  const std::string image = httpResponse("200 OK", {"Content-Type: image/png"}, "\x89PNG....");
+  const std::string lyingImage = warcRecord({"WARC-Type: response", "WARC-Target-URI: https://two.example/i.png"},
+                                            image, "WARC/1.1", static_cast<long>(image.size() + 5000000));
+  const std::string overLong = lyingBy("request", 5000000);
+  const std::string farOver = lyingBy("request", 1000000000);
+  const std::string at1gz = std::to_string(gzipMember(first).size());
+  const std::string longUri = "https://long.example/" + std::string(size_t{1} << 20, 'x');
+  const std::string longHeader =
+      warcRecord({"WARC-Type: response", "WARC-Target-URI: " + longUri}, html("<a href=\"lost.html\">"));
   const std::vector<ArchiveCase> cases = {
+      {"a request's length 5 MB too long, plain: the search goes back to its block",
+       first + overLong + second + third,
+       {},
+       links12 + "https://three.example/3.html\n",
+       "qvlinks: FILE: offset " + plainAt1 + ": Content-Length does not end the record\n",
+       74},
+      {"a request's length 10^9 too long, past the file's end",
+       first + farOver + second + third,
+       {},
+       links12 + "https://three.example/3.html\n",
+       "qvlinks: FILE: offset " + plainAt1 + ": Content-Length does not end the record\n",
+       74},
+      {"an image's length 5 MB too long",
+       first + lyingImage + second,
+       {},
+       links12,
+       "qvlinks: FILE: offset " + plainAt1 + ": Content-Length does not end the record\n",
+       74},
+      {"gzip record by record: the next member begins the next record, whatever the length",
+       gzipEach({first, overLong, second, farOver, third}),
+       {},
+       links12 + "https://three.example/3.html\n",
+       "qvlinks: FILE: offset " + at1gz + ": Content-Length does not end the record\nqvlinks: FILE: offset " +
+           std::to_string(gzipMember(first).size() + gzipMember(overLong).size() + gzipMember(second).size()) +
+           ": Content-Length does not end the record\n",
+       74},
+      {"a header over the limit: reported, its block passed over by its length",
+       first + longHeader + second,
+       {},
+       links12,
+       "qvlinks: FILE: offset " + plainAt1 + ": record header longer than 1048576 bytes\n",
+       74},
       {"WARC-Truncated: the links written, the record noted; the writer's mark is no damage",
        warcRecord({"WARC-Type: response", "WARC-Target-URI: https://one.example/", "WARC-Truncated: length"},
                   html("<a href=\"1.html\">")) +
