@@ -173,7 +173,7 @@ int main(int argc, const char* const* argv) {
         context->options |= ResolveLinks;
         break;
       case 'V':
-        putText("\nThis is Quorvel 1.10.2 win");
+        putText("\nThis is Quorvel " QV_VERSION " win");
         return finishLinkOutput();
       case 'h':
         printUsage(argv[0]);

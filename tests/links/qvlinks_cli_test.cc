@@ -30,7 +30,7 @@ const std::string kUsage =
     "\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)"
     "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
     "\n";
-const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
+const std::string kBanner = "\nThis is Quorvel " QV_VERSION " win";
 
 std::vector<std::string> withProgram(std::vector<std::string> args) {
   args.insert(args.begin(), kQvlinks);

@@ -14,9 +14,8 @@
 
 namespace {
 
-const std::string kSourceDir = QV_SOURCE_DIR;
-
-std::string pagePath(const std::string& program) { return kSourceDir + "/man/" + program + ".1"; }
+// The pages as the build configures them with its version: what is installed.
+std::string pagePath(const std::string& program) { return std::string(QV_BINARY_DIR) + "/man/" + program + ".1"; }
 
 // What `man -l` shows on an 80-column UTF-8 terminal, without bold or underline.
 ProgramRun renderPage(const std::string& program) {
@@ -191,6 +190,22 @@ TEST_P(ManPage, ExamplesPrintWhatThePageShows) {
     const ProgramRun run = runShell(script, "/bin/bash");
     EXPECT_EQ(run.out, example.output);
     EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+// The version is written once, in the build; a page that named another, or kept a
+// placeholder the configuring missed, would tell the reader of a release the wrong one.
+TEST_P(ManPage, NamesTheVersionTheProgramPrints) {
+  const std::string page = readFile(pagePath(GetParam()));
+  EXPECT_NE(page.find("\"qvtools " QV_VERSION "\" \"User Commands\"\n"), std::string::npos);
+  const std::string program = std::string(GetParam()) == "qvlinks" ? QV_QVLINKS_PATH : QV_QVUNHEX_PATH;
+  const ProgramRun version = runProgram({program, "-V"});
+  ASSERT_EQ(version.exitCode, 0);
+  ASSERT_EQ(version.out.compare(0, 1, "\n"), 0) << version.out;
+  EXPECT_NE(page.find(version.out.substr(1)), std::string::npos) << version.out;
+  for (size_t at = page.find('@'); at != std::string::npos; at = page.find('@', at + 1)) {
+    const size_t end = page.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at + 1);
+    EXPECT_FALSE(end != at + 1 && end != std::string::npos && page[end] == '@') << page.substr(at, end - at + 1);
   }
 }
 
