@@ -143,8 +143,8 @@ TEST_P(ManPage, HasTheUsualSectionsInOrder) {
     if (!line.empty() && line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos)
       headings.push_back(line);
   }
-  const std::vector<std::string> expected = {"NAME",        "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "EXIT STATUS",
-                                             "ENVIRONMENT", "EXAMPLES",    "CAVEATS",     "SEE ALSO"};
+  const std::vector<std::string> expected = {"NAME",        "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                                             "ENVIRONMENT", "EXAMPLES", "CAVEATS",     "SEE ALSO"};
   EXPECT_EQ(headings, expected);
 }
 
