@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,13 +194,56 @@ TEST_P(ManPage, ExamplesPrintWhatThePageShows) {
   }
 }
 
+std::string programPath(const std::string& program) { return program == "qvlinks" ? QV_QVLINKS_PATH : QV_QVUNHEX_PATH; }
+
+// The lines of a section of the page as shown, from its heading to the next one.
+std::vector<std::string> sectionOf(const std::string& rendered, const std::string& heading) {
+  std::vector<std::string> lines;
+  bool inSection = false;
+  for (const std::string& line : linesOf(rendered)) {
+    if (!line.empty() && line[0] != ' ')
+      inSection = line == heading;
+    else if (inSection)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every option that -h lists is an entry of its own in OPTIONS, its letter at the
+// entry's margin, rather than run into the paragraph of the option before it.
+TEST_P(ManPage, GivesEveryOptionOfTheUsageTextAnEntryOfItsOwn) {
+  const ProgramRun usage = runProgram({programPath(GetParam()), "-h"});
+  const ProgramRun page = renderPage(GetParam());
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const std::vector<std::string> options = sectionOf(page.out, "OPTIONS");
+  int listed = 0;
+  for (const std::string& line : linesOf(usage.out)) {
+    if (line.compare(0, 5, "    -") != 0) continue;
+    ++listed;
+    const std::string tag = "       -" + line.substr(5, 1);
+    int entries = 0;
+    for (const std::string& shown : options)
+      entries += shown.compare(0, tag.size(), tag) == 0 && (shown.size() == tag.size() || shown[tag.size()] == ' ');
+    EXPECT_EQ(entries, 1) << tag;
+  }
+  EXPECT_GT(listed, 0) << usage.out;
+}
+
+// The archive form takes -b, which decides the charset its pages are read in.
+TEST(QvlinksPage, ShowsTheArchiveFormWithB) {
+  const ProgramRun page = renderPage("qvlinks");
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const std::vector<std::string> synopsis = sectionOf(page.out, "SYNOPSIS");
+  EXPECT_NE(std::find(synopsis.begin(), synopsis.end(), "       qvlinks -W [-b] [-l0sa] warc-file ..."),
+            synopsis.end());
+}
+
 // The version is written once, in the build; a page that named another, or kept a
 // placeholder the configuring missed, would tell the reader of a release the wrong one.
 TEST_P(ManPage, NamesTheVersionTheProgramPrints) {
   const std::string page = readFile(pagePath(GetParam()));
   EXPECT_NE(page.find("\"qvtools " QV_VERSION "\" \"User Commands\"\n"), std::string::npos);
-  const std::string program = std::string(GetParam()) == "qvlinks" ? QV_QVLINKS_PATH : QV_QVUNHEX_PATH;
-  const ProgramRun version = runProgram({program, "-V"});
+  const ProgramRun version = runProgram({programPath(GetParam()), "-V"});
   ASSERT_EQ(version.exitCode, 0);
   ASSERT_EQ(version.out.compare(0, 1, "\n"), 0) << version.out;
   EXPECT_NE(page.find(version.out.substr(1)), std::string::npos) << version.out;
