@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "run_program.h"
-#include "shell.h"
+#include "tests/ship/shell.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

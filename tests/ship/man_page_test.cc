@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "shell.h"
+#include "tests/ship/shell.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
