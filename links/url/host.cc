@@ -1,13 +1,13 @@
-#include "host.h"
+#include "links/url/host.h"
 
 #include <unicode/uidna.h>
 
 #include <climits>
 
-#include "../markup/out_of_memory.h"
-#include "ipv4.h"
-#include "ipv6.h"
-#include "percent_encode.h"
+#include "links/common/out_of_memory.h"
+#include "links/url/ipv4.h"
+#include "links/url/ipv6.h"
+#include "links/url/percent_encode.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser_recording.h"
+#include "tests/browser/browser_recording.h"
 
 namespace {
 
@@ -74,6 +74,8 @@ const TagCase kTextStates[] = {
     {"script data", "<script src=s.js>if (a<b) x='<a href=no>'</script><a href=y>",
      "script[src=s.js] /script a[href=y]"},
     {"an escaped script ends at -->", "<script><!-- <a href=no> --></script><a href=y>", "script /script a[href=y]"},
+    {"--> leaves the escape: a later <script> is text again", "<script><!-- --><script></script><a href=x>",
+     "script /script a[href=x]"},
     {"<!--> in a script is no escape", "<script><!--></script><a href=y>", "script /script a[href=y]"},
     {"the appropriate end tag ends an escaped script", "<script><!-- x </script><a href=y>",
      "script /script a[href=y]"},
@@ -110,6 +112,9 @@ const TagCase kForeignContent[] = {
     {"annotation-xml for something else", "<math><annotation-xml encoding=\"image/svg+xml\"><style><a href=in>",
      "math annotation-xml style a[href=in]"},
     {"svg in annotation-xml", "<math><annotation-xml><svg><style><a href=in>", "math annotation-xml svg style a[href=in]"},
+    {"svg in annotation-xml is svg: its foreignObject holds HTML",
+     "<math><annotation-xml><svg><foreignObject><style><a href=x></style>",
+     "math annotation-xml svg foreignobject style /style"},
     {"</svg> ends foreign content", "<svg><g></svg><style><a href=no></style>", "svg g /svg style /style"},
     {"an end tag closes by its name in any case", "<svg><foreignObject><g></FOREIGNOBJECT></svg><style><a href=no>",
      "svg foreignobject g /foreignobject /svg style"},

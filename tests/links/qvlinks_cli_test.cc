@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "same_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 
@@ -278,6 +278,9 @@ TEST(QvlinksOptions, ResolvedLinks) {
       {"the first href of a base tag", "<base href=http://b/ href=http://c/><a href=x>", R, "http://b/x\n"},
       {"</head> ends the wait", "<head><link href=a></head><base href=http://b/><a href=c>", R,
        "http://h/d/a\nhttp://b/c\n"},
+      {"after </head> the wait is over: a later base tag serves only the links after it",
+       "<link href=a></head><link href=b><base href=\"http://o/\"><a href=c>", R,
+       "http://h/d/a\nhttp://h/d/b\nhttp://o/c\n"},
       {"<body> ends the wait", "<link href=a><body background=i.png><base href=http://b/><a href=c>", R,
        "http://h/d/a\nhttp://h/d/i.png\nhttp://b/c\n"},
       {"a start tag that cannot stand in a head ends the wait", "<link href=a><img src=i><base href=http://b/><a href=c>",
