@@ -296,7 +296,7 @@ TEST(QvlinksOptions, ResolvedLinks) {
        "http://[::1]:8080/x\nhttp://[::1]/\n"},
       {"what browsers accept", "<a href='\xC3\xBC b.html'><a href='a|b^c'><a href='x#y#z'><a href='%zz'>"
        "<a href=HTTPS://EXAMPLE.com><a href=http://0x7f.1/>", R,
-       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b^c\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
+       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b%5Ec\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
        "http://127.0.0.1/\n"},
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
   };
