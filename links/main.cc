@@ -41,6 +41,7 @@ int abortOnPoolFailure(int) { exitOutOfMemory(); }
   putText("\n    -P      Base of each file: this prefix and the file's name, e.g. https://");
   putText("\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)");
   putText("\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages");
+  putText("\n    -j      Each link a JSON object on a line of its own (JSON Lines); not with -l or -0");
   putText("\n");
   finishLinkOutput();
   std::exit(22);
@@ -135,7 +136,7 @@ int main(int argc, const char* const* argv) {
   const char* argument = nullptr;
   int parsedTo = options->ind;  // past the last option read, its argument included
   bool archives = false;        // -W
-  while (apr_getopt(options, "VhG:Rl0saP:bW", &letter, &argument) == APR_SUCCESS) {
+  while (apr_getopt(options, "VhG:Rl0saP:bWj", &letter, &argument) == APR_SUCCESS) {
     parsedTo = options->ind;
     switch (letter) {
       case 'G':
@@ -172,6 +173,9 @@ int main(int argc, const char* const* argv) {
         archives = true;
         context->options |= ResolveLinks;
         break;
+      case 'j':
+        context->options |= JsonRecords;
+        break;
       case 'V':
         putText("\nThis is Quorvel 1.10.2 win");
         return finishLinkOutput();
@@ -180,6 +184,8 @@ int main(int argc, const char* const* argv) {
     }
   }
   if (options->ind == argc) printUsage(argv[0]);
+  // One record format at a time: labels or NUL ends would make JSON Lines something else.
+  if ((context->options & JsonRecords) && (context->options & (LabelRecords | NulRecords))) printUsage(argv[0]);
   if (linkOutputIsTerminal()) context->options |= EscapeControls;
 
   // After the first file, an argument that looks like an option is ignored, as it always

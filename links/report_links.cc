@@ -5,6 +5,7 @@
 #include <apr_strings.h>
 
 #include "ascii_case.h"
+#include "json_string.h"
 #include "link_output.h"
 #include "link_table.h"
 #include "markup/markup.h"
@@ -92,11 +93,76 @@ struct FieldSink {
   void append(const char* bytes, size_t n) const { putField(bytes, n, escapes); }
 };
 
+// A resolved URL's pieces inside one JSON string: its quotes are the caller's.
+struct JsonSink {
+  void append(const char* bytes, size_t n) const { putJsonText(bytes, n); }
+};
+
+// One record as a JSON object: the fields of a labelled one, and the value as it was read.
+// Under -W the page's URI and what its record's headers say.
+void writeJsonRecord(ExtractContext* context, const char* fileName, size_t line, const char* tagName,
+                     const char* attribute, const char* value, size_t n) {
+  const bool resolves = context->options & ResolveLinks;
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  if (resolves) resolved = resolveLink(context->resolver, value, n, &context->cleaned);
+  const ArchiveRecordInfo* const record = context->record;
+  putText(record ? "{\"uri\":" : "{\"file\":");
+  putJsonString(fileName, std::strlen(fileName));
+  if (record) {
+    if (record->date) {
+      putText(",\"date\":");
+      putJsonString(record->date, std::strlen(record->date));
+    }
+    if (record->recordId) {
+      putText(",\"record\":");
+      putJsonString(record->recordId, std::strlen(record->recordId));
+    }
+    if (record->httpStatus) {
+      putText(",\"status\":");
+      putNumber(static_cast<size_t>(record->httpStatus));
+    }
+    putText(",\"offset\":");
+    putNumber(static_cast<size_t>(record->offset));
+  }
+  putText(",\"line\":");
+  putNumber(line);
+  putText(",\"tag\":");
+  putJsonString(tagName, std::strlen(tagName));
+  putText(",\"attr\":");
+  putJsonString(attribute, std::strlen(attribute));
+  putText(",\"url\":\"");
+  if (resolved.head) {
+    putJsonText(resolved.head, resolved.headLength);
+    putJsonText(resolved.tail, resolved.tailLength);
+  } else if (resolved.url) {
+    const JsonSink sink{};
+    writeHref(sink, *resolved.url);
+  } else if (resolves) {
+    putJsonText(resolved.written, resolved.writtenLength);
+  } else {
+    const char* base = context->baseUrl;
+    if (base) {
+      putJsonText(base, std::strlen(base));
+      if (n == 0 || value[0] != '/') putByte('/');
+    }
+    putJsonText(value, n);
+  }
+  putText("\",\"value\":");
+  putJsonString(value, n);
+  if (resolves) putText(resolved.rejected ? ",\"ok\":false}" : ",\"ok\":true}");
+  if (!resolves) putByte('}');
+  endRecord('\n');
+}
+
 // One record: with labels, file, line, tag and attribute before the link. Under -R an
 // attribute whose value is no URL is marked with a '!' (a relative link without a base is
 // written as it is, unmarked).
 void writeRecord(ExtractContext* context, const char* fileName, size_t line, const char* tagName, const char* attribute,
                  const char* value, size_t n) {
+  if (context->options & JsonRecords) {
+    writeJsonRecord(context, fileName, line, tagName, attribute, value, n);
+    return;
+  }
   const unsigned escapes = fieldEscapes(context);
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
   if (context->options & ResolveLinks) resolved = resolveLink(context->resolver, value, n, &context->cleaned);
@@ -136,7 +202,8 @@ void writeRecord(ExtractContext* context, const char* fileName, size_t line, con
 }
 
 void printRecord(ExtractContext* context, const MarkupTag* tag, const char* attribute, const char* value, size_t n) {
-  const size_t line = (context->options & LabelRecords) && tag->tagStart ? lineAt(&context->lines, tag->tagStart) : 0;
+  const size_t line =
+      (context->options & kLabelledRecords) && tag->tagStart ? lineAt(&context->lines, tag->tagStart) : 0;
   if ((context->options & ResolveLinks) && context->baseWait == BaseAwaited) {
     addWaitingLink(&context->waiting, context->fileName, WaitingLink{line, tag->name, attribute, value, n});
     return;
@@ -249,7 +316,7 @@ void startDocumentBase(ExtractContext* context, const char* base) {
   if (context->options & ResolveLinks) {
     finishDocumentLinks(context);
     if (!context->resolver) context->resolver = makeUrlResolver();
-    context->resolver->marksRejected = (context->options & LabelRecords) != 0;
+    context->resolver->marksRejected = (context->options & kLabelledRecords) != 0;
     setDocumentUrl(context->resolver, base);
     context->baseWait = BaseAwaited;
   }

@@ -89,7 +89,7 @@ void endScan(DocumentScan* scan) {
 // Line numbers survive the window's moves: every line end before `from` is counted
 // before the bytes go, and the count's position moves with them to `to`.
 void moveLines(ExtractContext* context, const char* from, const char* to) {
-  if (!(context->options & LabelRecords)) return;
+  if (!(context->options & kLabelledRecords)) return;
   lineAt(&context->lines, from);
   context->lines.countedTo = to + (context->lines.countedTo - from);
 }
@@ -155,7 +155,7 @@ apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
       reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &scan, begun, context);
       if (!begun) {
         beginScan(&scan, window.bytes, context);
-        if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
+        if (context->options & kLabelledRecords) startLineCount(&context->lines, window.bytes);
         begun = true;
       }
       char* const out = window.bytes + window.length;
@@ -208,7 +208,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &scan, begun, context);
     if (!begun) {
       beginScan(&scan, window.bytes, context);
-      if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
+      if (context->options & kLabelledRecords) startLineCount(&context->lines, window.bytes);
       begun = true;
     }
     for (size_t got = 0; got < want;) {
@@ -241,10 +241,10 @@ void scanDocumentBuffer(ExtractContext* context, const char* bytes, size_t n) {
     DecodedText text{bytes, n};
     if (decodeWholeBuffer(sniffed.encoding, bytes, n, context->pool, &text) != APR_SUCCESS)
       text = DecodedText{bytes, n};
-    if (context->options & LabelRecords) startLineCount(&context->lines, text.bytes);
+    if (context->options & kLabelledRecords) startLineCount(&context->lines, text.bytes);
     scanBrowserDocument(context, text.bytes, text.length, 0);
     return;
   }
-  if (context->options & LabelRecords) startLineCount(&context->lines, bytes);
+  if (context->options & kLabelledRecords) startLineCount(&context->lines, bytes);
   scanMarkupWithOptions(context, bytes, n, context->scanOptions);
 }

@@ -47,10 +47,12 @@ bool holdsHttpResponse(const RecordFields& fields, const char* block, size_t n) 
 }
 
 void reportResponse(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
-                    PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset) {
+                    PayloadBuffers* buffers, WarcDamage* damage, ArchiveRecordInfo* info) {
   if (!holdsHttpResponse(fields, block, n)) return;
   HttpResponse response;
   if (!readHttpResponse(block, n, &response)) return;
+  info->httpStatus = response.status;
+  const uint64_t offset = info->offset;
   // A browser follows a redirect and never shows its body.
   if (response.status >= 300 && response.status < 400 && response.location.value) {
     reportHeaderLink(context, "http", "location", response.location.value, response.location.length);
@@ -101,10 +103,15 @@ void releasePayloadBuffers(PayloadBuffers* buffers) {
 void reportRecordLinks(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
                        PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset) {
   context->fileName = fields.targetUri ? fields.targetUri : "";
+  ArchiveRecordInfo info{fields.date, fields.recordId, 0, offset};
+  context->record = &info;
   startDocumentBase(context, fields.targetUri);
   if (fields.type == ResourceRecord) {
     scanPage(context, fields.contentType, fields.contentTypeLength, block, n);
   } else {
-    reportResponse(context, fields, block, n, buffers, damage, offset);
+    reportResponse(context, fields, block, n, buffers, damage, &info);
   }
+  // The links still waiting for a base go out while their record's fields are at hand.
+  finishDocumentLinks(context);
+  context->record = nullptr;
 }

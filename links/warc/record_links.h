@@ -18,6 +18,8 @@ struct RecordFields {
   const char* targetUri;  // NUL-terminated, or null
   const char* contentType;
   size_t contentTypeLength;
+  const char* date;      // NUL-terminated, or null
+  const char* recordId;  // NUL-terminated, or null
 };
 
 // The blocks a record's body passes through, reused from record to record.
@@ -39,7 +41,8 @@ enum BlockUse {
 // a video is passed over as it comes rather than held.
 BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole);
 
-// Reports the links of the record whose block is [block, block + n), at `offset` for damage.
+// Reports the links of the record whose block is [block, block + n), at `offset` for damage
+// and for the records that name where it stands.
 // context->pool is the record's own.
 void reportRecordLinks(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
                        PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset);
