@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "crafted_families.h"
-#include "markup/markup.h"
+#include "links/markup/markup.h"
+#include "tests/support/crafted_families.h"
 
 struct ExtractContext {
   size_t tags;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "markup/markup.h"
+#include "links/markup/markup.h"
 
 struct ExtractContext {
   size_t tags;

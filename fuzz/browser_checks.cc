@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_scan.h"
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
+#include "links/browser/browser_scan.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include <apr_general.h>
 
-#include "fuzz_checks.h"
-#include "link_output.h"
-#include "link_table.h"
-#include "markup/markup.h"
-#include "report_links.h"
+#include "fuzz/fuzz_checks.h"
+#include "links/markup/markup.h"
+#include "links/output/link_output.h"
+#include "links/report/link_table.h"
+#include "links/report/report_links.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_checks.h"
-#include "markup/markup.h"
-#include "recorded_tag.h"
-#include "reference_markup.h"
-#include "tag_invariants.h"
+#include "fuzz/fuzz_checks.h"
+#include "links/markup/markup.h"
+#include "tests/support/recorded_tag.h"
+#include "tests/support/reference_markup.h"
+#include "tests/support/tag_invariants.h"
 
 // In place of qvlinks' context: the window, to hold every position against, and the tags seen.
 struct ExtractContext {

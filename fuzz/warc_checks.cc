@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_checks.h"
-#include "link_output.h"
-#include "link_table.h"
-#include "report_links.h"
-#include "warc/read_warc.h"
+#include "fuzz/fuzz_checks.h"
+#include "links/output/link_output.h"
+#include "links/report/link_table.h"
+#include "links/report/report_links.h"
+#include "links/warc/read_warc.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 // comments, bogus comments and CDATA sections are followed across windows by their state.
 #include <cstring>
 
-#include "browser/scan_steps.h"
+#include "links/browser/scan_steps.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "browser/foreign_stack.h"
-#include "markup/markup.h"
+#include "links/browser/foreign_stack.h"
+#include "links/markup/markup.h"
 
 // Where the scan stands between two bytes of text: the tokenizer's state there.
 enum BrowserTextState : unsigned char {

@@ -1,8 +1,8 @@
 // The tokenizer's pieces, shared by its files and nothing else.
 #pragma once
 
-#include "browser/browser_runs.h"
-#include "browser/browser_scan.h"
+#include "links/browser/browser_runs.h"
+#include "links/browser/browser_scan.h"
 
 // Where the text loop goes on after a construct: from `next`, or, when `stop`, nowhere in
 // this window: the window keeps `next` and everything after it.

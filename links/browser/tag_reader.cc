@@ -5,9 +5,9 @@
 // document's end cuts gives nothing.
 #include <cstring>
 
-#include "browser/attribute_value.h"
-#include "browser/scan_steps.h"
-#include "browser/wanted_attributes.h"
+#include "links/browser/scan_steps.h"
+#include "links/browser/wanted_attributes.h"
+#include "links/browser_text/attribute_value.h"
 
 namespace {
 

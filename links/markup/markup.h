@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "scan_memory.h"
-#include "text_arena.h"
+#include "links/markup/scan_memory.h"
+#include "links/markup/text_arena.h"
 
 struct ExtractContext;
 

@@ -1,13 +1,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "byte_class.h"
-#include "byte_runs.h"
-#include "declaration.h"
-#include "markup.h"
-#include "raw_text.h"
-#include "scan_memory.h"
-#include "text_arena.h"
+#include "links/markup/byte_class.h"
+#include "links/markup/byte_runs.h"
+#include "links/markup/declaration.h"
+#include "links/markup/markup.h"
+#include "links/markup/raw_text.h"
+#include "links/markup/scan_memory.h"
+#include "links/markup/text_arena.h"
 
 namespace {
 

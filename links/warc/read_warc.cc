@@ -1,4 +1,4 @@
-#include "read_warc.h"
+#include "links/warc/read_warc.h"
 
 #include <apr_pools.h>
 #include <apr_strings.h>
@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gzip_members.h"
-#include "held_bytes.h"
-#include "link_output.h"
-#include "markup/out_of_memory.h"
-#include "record_header.h"
-#include "record_links.h"
-#include "report_links.h"
+#include "links/common/out_of_memory.h"
+#include "links/output/link_output.h"
+#include "links/report/report_links.h"
+#include "links/warc/gzip_members.h"
+#include "links/warc/held_bytes.h"
+#include "links/warc/record_header.h"
+#include "links/warc/record_links.h"
 
 namespace {
 

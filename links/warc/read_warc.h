@@ -4,8 +4,8 @@
 
 #include <apr_errno.h>
 
-#include "archive_source.h"
-#include "warc_damage.h"
+#include "links/warc/archive_source.h"
+#include "links/warc/warc_damage.h"
 
 struct ExtractContext;
 

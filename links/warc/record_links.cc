@@ -1,4 +1,4 @@
-#include "record_links.h"
+#include "links/warc/record_links.h"
 
 #include <apr_strings.h>
 
@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chunked_body.h"
-#include "content_coding.h"
-#include "http_message.h"
-#include "page_type.h"
-#include "report_links.h"
-#include "scan_file.h"
+#include "links/report/report_links.h"
+#include "links/scan/scan_file.h"
+#include "links/warc/chunked_body.h"
+#include "links/warc/content_coding.h"
+#include "links/warc/http_message.h"
+#include "links/warc/page_type.h"
 
 namespace {
 

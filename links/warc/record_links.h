@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link_text.h"
-#include "record_header.h"
-#include "warc_damage.h"
+#include "links/report/link_text.h"
+#include "links/warc/record_header.h"
+#include "links/warc/warc_damage.h"
 
 struct ExtractContext;
 

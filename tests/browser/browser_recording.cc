@@ -1,4 +1,4 @@
-#include "browser_recording.h"
+#include "tests/browser/browser_recording.h"
 
 #include <cstdio>
 #include <cstring>

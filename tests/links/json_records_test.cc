@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "warc_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/warc_builder.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/utf8_runs.h"
-#include "escape_bytes.h"
-#include "every_string.h"
-#include "json_string.h"
-#include "link_output.h"
+#include "links/browser_text/utf8_runs.h"
+#include "tests/support/escape_bytes.h"
+#include "tests/support/every_string.h"
+#include "links/output/json_string.h"
+#include "links/output/link_output.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "crafted_families.h"
-#include "markup/markup.h"
-#include "reference_markup.h"
-#include "report_links.h"
-#include "run_program.h"
-#include "scan_file.h"
+#include "links/markup/markup.h"
+#include "links/report/report_links.h"
+#include "links/scan/scan_file.h"
+#include "tests/support/crafted_families.h"
+#include "tests/support/reference_markup.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

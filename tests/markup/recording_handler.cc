@@ -1,12 +1,12 @@
 // The tag handler of the test binary: records every tag instead of reporting links.
-#include "recording_handler.h"
+#include "tests/markup/recording_handler.h"
 
 #include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "tag_invariants.h"
+#include "tests/support/tag_invariants.h"
 
 struct ExtractContext {
   std::vector<RecordedTag>* tags;

@@ -8,7 +8,7 @@
 
 #include <apr_strings.h>
 
-#include "decode_units.h"
+#include "unhex/decode_units.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "vector_paths.h"
+#include "unhex/vector_paths.h"
 
 namespace {
 
