@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "links/browser_text/utf8_runs.h"
-#include "tests/support/escape_bytes.h"
-#include "tests/support/every_string.h"
 #include "links/output/json_string.h"
 #include "links/output/link_output.h"
+#include "tests/support/escape_bytes.h"
+#include "tests/support/every_string.h"
 
 namespace {
 

@@ -1,0 +1,137 @@
+#include <cstring>
+
+#include "links/output/json_string.h"
+#include "links/output/link_output.h"
+#include "links/report/link_reporter.h"
+#include "links/report/reporter_state.h"
+
+namespace {
+
+unsigned fieldEscapes(const LinkReporter* reporter) {
+  return ((reporter->options & LabelRecords) ? RecordEscapes : 0u) |
+         ((reporter->options & EscapeControls) ? TerminalEscapes : 0u);
+}
+
+// A resolved URL goes out in pieces, escaped as any field: no copy of the whole.
+struct FieldSink {
+  unsigned escapes;
+  void append(const char* bytes, size_t n) const { putField(bytes, n, escapes); }
+};
+
+// A resolved URL's pieces inside one JSON string: its quotes are the caller's.
+struct JsonSink {
+  void append(const char* bytes, size_t n) const { putJsonText(bytes, n); }
+};
+
+// One record as a JSON object: the fields of a labelled one, and the value as it was read.
+// Under -W the page's URI and what its record's headers say.
+void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName,
+                     const char* attribute, const char* value, size_t n) {
+  const bool resolves = reporter->options & ResolveLinks;
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  if (resolves) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);
+  const ArchiveRecordInfo* const record = reporter->record;
+  putText(record ? "{\"uri\":" : "{\"file\":");
+  putJsonString(fileName, std::strlen(fileName));
+  if (record) {
+    if (record->date) {
+      putText(",\"date\":");
+      putJsonString(record->date, std::strlen(record->date));
+    }
+    if (record->recordId) {
+      putText(",\"record\":");
+      putJsonString(record->recordId, std::strlen(record->recordId));
+    }
+    if (record->httpStatus) {
+      putText(",\"status\":");
+      putNumber(static_cast<size_t>(record->httpStatus));
+    }
+    putText(",\"offset\":");
+    putNumber(static_cast<size_t>(record->offset));
+  }
+  putText(",\"line\":");
+  putNumber(line);
+  putText(",\"tag\":");
+  putJsonString(tagName, std::strlen(tagName));
+  putText(",\"attr\":");
+  putJsonString(attribute, std::strlen(attribute));
+  putText(",\"url\":\"");
+  if (resolved.head) {
+    putJsonText(resolved.head, resolved.headLength);
+    putJsonText(resolved.tail, resolved.tailLength);
+  } else if (resolved.url) {
+    const JsonSink sink{};
+    writeHref(sink, *resolved.url);
+  } else if (resolves) {
+    putJsonText(resolved.written, resolved.writtenLength);
+  } else {
+    const char* base = reporter->baseUrl;
+    if (base) {
+      putJsonText(base, std::strlen(base));
+      if (n == 0 || value[0] != '/') putByte('/');
+    }
+    putJsonText(value, n);
+  }
+  putText("\",\"value\":");
+  putJsonString(value, n);
+  if (resolves) putText(resolved.rejected ? ",\"ok\":false}" : ",\"ok\":true}");
+  if (!resolves) putByte('}');
+  endRecord('\n');
+}
+
+}  // namespace
+
+void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName, const char* attribute,
+                 const char* value, size_t n) {
+  if (reporter->options & JsonRecords) {
+    writeJsonRecord(reporter, fileName, line, tagName, attribute, value, n);
+    return;
+  }
+  const unsigned escapes = fieldEscapes(reporter);
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  if (reporter->options & ResolveLinks) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);
+  if (reporter->options & LabelRecords) {
+    putField(fileName, std::strlen(fileName), escapes);
+    putByte('\t');
+    putNumber(line);
+    putByte('\t');
+    putField(tagName, std::strlen(tagName), escapes);
+    putByte('\t');
+    putField(attribute, std::strlen(attribute), escapes);
+    if (resolved.rejected) putByte('!');
+    putByte('\t');
+  }
+  if (reporter->options & ResolveLinks) {
+    if (resolved.head && !escapes) {
+      putBytes(resolved.head, resolved.headLength);
+      putBytes(resolved.tail, resolved.tailLength);
+    } else if (resolved.head) {
+      putField(resolved.head, resolved.headLength, escapes);
+      putField(resolved.tail, resolved.tailLength, escapes);
+    } else if (resolved.url) {
+      const FieldSink sink{escapes};
+      writeHref(sink, *resolved.url);
+    } else {
+      putField(resolved.written, resolved.writtenLength, escapes);
+    }
+  } else {
+    const char* base = reporter->baseUrl;
+    if (base) {
+      putField(base, std::strlen(base), escapes);
+      if (n == 0 || value[0] != '/') putByte('/');
+    }
+    putField(value, n, escapes);
+  }
+  endRecord((reporter->options & NulRecords) ? '\0' : '\n');
+}
+
+void writeWaitingLinks(LinkReporter* reporter) {
+  if (!hasWaitingLinks(&reporter->waiting)) return;
+  const char* fileName = waitingFileName(&reporter->waiting);
+  size_t offset = 0;
+  WaitingLink link;
+  while (nextWaitingLink(&reporter->waiting, &offset, &link)) {
+    writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
+  }
+  clearWaitingLinks(&reporter->waiting);
+}
