@@ -1,5 +1,8 @@
 #include "links/output/json_string.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "links/output/link_output.h"
 
 namespace {
@@ -41,6 +44,25 @@ void putJsonEscape(unsigned char c) {
   }
   const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
   putBytes(escaped, sizeof escaped);
+}
+
+// Past the eight-byte words of [p, end) that hold only printable ASCII other than '"' and '\\'.
+const unsigned char* pastPlainWords(const unsigned char* p, const unsigned char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t quote = w ^ (kOnes * '"');
+    const uint64_t backslash = w ^ (kOnes * '\\');
+    const uint64_t del = w ^ (kOnes * 0x7F);
+    // A byte below 0x20, a zero byte in a comparison, or a high bit: the word needs a look.
+    const uint64_t marks = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                           ((del - kOnes) & ~del) | w;
+    if (marks & kHigh) break;
+    p += 8;
+  }
+  return p;
 }
 
 }  // namespace
@@ -87,6 +109,9 @@ void putJsonText(const char* bytes, size_t n) {
   const unsigned char* const end = p + n;
   const unsigned char* run = p;
   while (p < end) {
+    // Most of a link is plain ASCII: eight bytes a step until a byte needs a look.
+    p = pastPlainWords(p, end);
+    if (p == end) break;
     const unsigned char kind = kJson.of[*p];
     if (kind == Plain) {
       ++p;

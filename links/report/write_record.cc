@@ -18,6 +18,12 @@ struct FieldSink {
   void append(const char* bytes, size_t n) const { putField(bytes, n, escapes); }
 };
 
+// A key or the bytes between fields: its length known where it is written.
+template <size_t N>
+void putLiteral(const char (&text)[N]) {
+  putBytes(text, N - 1);
+}
+
 // A resolved URL's pieces inside one JSON string: its quotes are the caller's.
 struct JsonSink {
   void append(const char* bytes, size_t n) const { putJsonText(bytes, n); }
@@ -31,31 +37,35 @@ void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, 
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
   if (resolves) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);
   const ArchiveRecordInfo* const record = reporter->record;
-  putText(record ? "{\"uri\":" : "{\"file\":");
+  if (record) {
+    putLiteral("{\"uri\":");
+  } else {
+    putLiteral("{\"file\":");
+  }
   putJsonString(fileName, std::strlen(fileName));
   if (record) {
     if (record->date) {
-      putText(",\"date\":");
+      putLiteral(",\"date\":");
       putJsonString(record->date, std::strlen(record->date));
     }
     if (record->recordId) {
-      putText(",\"record\":");
+      putLiteral(",\"record\":");
       putJsonString(record->recordId, std::strlen(record->recordId));
     }
     if (record->httpStatus) {
-      putText(",\"status\":");
+      putLiteral(",\"status\":");
       putNumber(static_cast<size_t>(record->httpStatus));
     }
-    putText(",\"offset\":");
+    putLiteral(",\"offset\":");
     putNumber(static_cast<size_t>(record->offset));
   }
-  putText(",\"line\":");
+  putLiteral(",\"line\":");
   putNumber(line);
-  putText(",\"tag\":");
+  putLiteral(",\"tag\":");
   putJsonString(tagName, std::strlen(tagName));
-  putText(",\"attr\":");
+  putLiteral(",\"attr\":");
   putJsonString(attribute, std::strlen(attribute));
-  putText(",\"url\":\"");
+  putLiteral(",\"url\":\"");
   if (resolved.head) {
     putJsonText(resolved.head, resolved.headLength);
     putJsonText(resolved.tail, resolved.tailLength);
@@ -72,9 +82,10 @@ void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, 
     }
     putJsonText(value, n);
   }
-  putText("\",\"value\":");
+  putLiteral("\",\"value\":");
   putJsonString(value, n);
-  if (resolves) putText(resolved.rejected ? ",\"ok\":false}" : ",\"ok\":true}");
+  if (resolves && resolved.rejected) putLiteral(",\"ok\":false}");
+  if (resolves && !resolved.rejected) putLiteral(",\"ok\":true}");
   if (!resolves) putByte('}');
   endRecord('\n');
 }

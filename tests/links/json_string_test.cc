@@ -58,6 +58,9 @@ TEST(JsonString, EscapesAndReplacements) {
       {"the standard's example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
        "a" + kFffd + kFffd + kFffd + "b" + kFffd + "c" + kFffd + kFffd + "d"},
       {"a bad byte next to an escape", "\xFF\"", kFffd + "\\\""},
+      {"a long plain run, then each kind of byte",
+       "http://example.org/some/long/path?" + std::string("\x01\"\\\x7f\xc3\xa9\xff", 7) + "tail-of-eight-bytes",
+       "http://example.org/some/long/path?\\u0001\\\"\\\\\\u007f\xc3\xa9" + kFffd + "tail-of-eight-bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,8 +121,11 @@ std::string expectedJson(const std::string& text) {
 TEST(JsonString, ReplacementsAsTheUtf8DecoderCountsThem) {
   const std::string alphabet = "a\"\x01\x80\x8F\x90\x9F\xA0\xBF\xC0\xC2\xDF\xE0\xE1\xED\xEF\xF0\xF1\xF4\xF5\xFF";
   std::vector<std::string> texts;
+  // Each alone, and inside plain text at every place in an eight-byte word, where the writer
+  // takes words at a time.
   forEveryString(alphabet, 4, [&](const std::string& text) {
     texts.push_back(text);
+    texts.push_back(std::string("abcdefg").substr(texts.size() % 8) + text + "hijklmnopq");
     return true;
   });
   const std::vector<std::string> got = jsonLinesOf(texts);
