@@ -31,7 +31,7 @@ const std::string kUsage =
     "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
     "\n    -j      Each link a JSON object on a line of its own (JSON Lines); not with -l or -0"
     "\n";
-const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
+const std::string kBanner = "\nThis is Quorvel " QV_VERSION " win";
 
 std::vector<std::string> withProgram(std::vector<std::string> args) {
   args.insert(args.begin(), kQvlinks);
