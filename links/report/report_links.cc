@@ -75,7 +75,7 @@ bool endsHead(const char* name) {
 }
 
 void printRecord(LinkReporter* reporter, const MarkupTag* tag, const char* attribute, const char* value, size_t n) {
-  const size_t line = (reporter->options & LabelRecords) && tag->tagStart ? lineAt(reporter->lines, tag->tagStart) : 0;
+  const size_t line = (reporter->options & kLabelledRecords) && tag->tagStart ? lineAt(reporter->lines, tag->tagStart) : 0;
   if ((reporter->options & ResolveLinks) && reporter->baseWait == BaseAwaited) {
     addWaitingLink(&reporter->waiting, reporter->fileName, WaitingLink{line, tag->name, attribute, value, n});
     return;
