@@ -110,7 +110,7 @@ class SshHosts : public ::testing::Test {
     ASSERT_EQ(access(kSshd.c_str(), X_OK), 0) << kSshd << ": `sh scripts/install-deps test` installs openssh-server";
     dir_ = scratchDir() + "/ssh";
     const std::string d = shellWord(dir_);
-    ASSERT_EQ(shell("mkdir -p " + d + "/bin " + d + "/host1 " + d + "/host2 " + d + "/work && ln -sf " +
+    ASSERT_EQ(shell("mkdir -p " + d + "/bin " + d + "/host1 " + d + "/host2 " + d + "/local && ln -sf " +
                     shellWord(kQvlinks) + " " + d + "/bin/qvlinks && ssh-keygen -q -t ed25519 -N '' -f " + d +
                     "/host_key && ssh-keygen -q -t ed25519 -N '' -f " + d + "/user_key && cp " + d + "/user_key.pub " +
                     d + "/authorized_keys")
@@ -162,8 +162,8 @@ class SshHosts : public ::testing::Test {
       _exit(127);
     }
     environment_ = "PARALLEL_SSH=" + shellWord("ssh -F " + dir_ + "/ssh_config") + "; HOME=" + d +
-                   "/work; export PARALLEL_SSH HOME\n";
-    ASSERT_EQ(shell("mkdir -p " + d + "/work/.parallel && touch " + d + "/work/.parallel/will-cite").exitCode, 0);
+                   "/local; export PARALLEL_SSH HOME\n";
+    ASSERT_EQ(shell("mkdir -p " + d + "/local/.parallel && touch " + d + "/local/.parallel/will-cite").exitCode, 0);
     bool up = false;
     for (int tries = 0; tries < 100 && !up; ++tries) {
       up = shell(environment_ + "$PARALLEL_SSH host1 true && $PARALLEL_SSH host2 true").exitCode == 0;
@@ -185,9 +185,9 @@ class SshHosts : public ::testing::Test {
     ASSERT_EQ(shell("rm -f " + shellWord(dir_) + "/host*.sessions").exitCode, 0);
   }
 
-  // Runs a recipe in the work folder, as a user runs it: qvlinks is on the hosts' PATH only.
+  // Runs a recipe in the local folder, as a user runs it: qvlinks is on the hosts' PATH only.
   static ProgramRun runRecipe(const std::string& recipe) {
-    return shell(environment_ + "cd " + shellWord(dir_ + "/work") + "\n" + recipe);
+    return shell(environment_ + "cd " + shellWord(dir_ + "/local") + "\n" + recipe);
   }
 
   // Both hosts ran some of the jobs; neither keeps a file of them.
@@ -236,7 +236,7 @@ TEST_F(SshHosts, ArchivesSentAndTheirRecordsReturned) {
   ASSERT_NE(recipe.find("--sshlogin 16/host1,16/host2"), std::string::npos) << recipe;
 
   // Archives plain and compressed, many pages each, with their redirects.
-  const std::string crawls = dir_ + "/work/crawls";
+  const std::string crawls = dir_ + "/local/crawls";
   ASSERT_EQ(shell("rm -rf " + shellWord(crawls) + " && mkdir -p " + shellWord(crawls)).exitCode, 0);
   std::string names;
   for (int a = 0; a < 12; ++a) {
@@ -265,7 +265,7 @@ TEST_F(SshHosts, ArchivesSentAndTheirRecordsReturned) {
   const ProgramRun run = runRecipe(recipe);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   expectNoComplaints(run.err);
-  const std::string links = dir_ + "/work/links.jsonl";
+  const std::string links = dir_ + "/local/links.jsonl";
   expectWholeJsonLines(links);
   const std::vector<std::string> fanned = sortedLines(readWhole(links));
   const std::vector<std::string> local = sortedLines(once.out);
@@ -282,7 +282,7 @@ TEST_F(SshHosts, PagesSentAndTheirRecordsWrittenBack) {
   ASSERT_NE(recipe.find("--sshlogin 16/host1,16/host2"), std::string::npos) << recipe;
 
   // Pages with links of many lengths, a base tag in each.
-  const std::string site = dir_ + "/work/site";
+  const std::string site = dir_ + "/local/site";
   ASSERT_EQ(shell("rm -rf " + shellWord(site)).exitCode, 0);
   for (int d = 0; d < 4; ++d) {
     const std::string folder = site + "/d" + std::to_string(d);
@@ -296,14 +296,14 @@ TEST_F(SshHosts, PagesSentAndTheirRecordsWrittenBack) {
       std::ofstream(folder + "/p" + std::to_string(i) + ".html") << page;
     }
   }
-  const ProgramRun once = shell("cd " + shellWord(dir_ + "/work") + " && find site -name '*.html' -print0 | xargs -0 " +
+  const ProgramRun once = shell("cd " + shellWord(dir_ + "/local") + " && find site -name '*.html' -print0 | xargs -0 " +
                                 shellWord(kQvlinks) + " -j");
   ASSERT_EQ(once.exitCode, 0) << once.err;
 
   const ProgramRun run = runRecipe(recipe);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   expectNoComplaints(run.err);
-  const std::string links = dir_ + "/work/links.jsonl";
+  const std::string links = dir_ + "/local/links.jsonl";
   expectWholeJsonLines(links);
   const std::vector<std::string> fanned = sortedLines(readWhole(links));
   const std::vector<std::string> local = sortedLines(once.out);
