@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "links/markup/scan_memory.h"
+#include "links/markup/tag_blocks.h"
 #include "links/markup/text_arena.h"
 
 struct ExtractContext;
@@ -56,6 +57,9 @@ struct MarkupScan {
   unsigned options;    // ScanOptions
   // The raw-text element whose end tag the window cut the search for, or an empty name.
   char rawTextName[16];
+  // The block being stepped through. Its path is the chosen one; a check may set another
+  // right after beginMarkupScan, to hold the paths against each other.
+  TagBlocks blocks;
   ScanMemory memory;
   TextArena arena;
   AttributeArray attributes;
