@@ -152,35 +152,19 @@ struct TagReading {
   return readAttributes(cursor, end, tag, memory, blocks);
 }
 
-// Copies the names and values of a complete tag into the arena and points the records at them.
-// `attributeBytes` bounds the attributes' copies: no copy is longer than its raw text.
-void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t count, size_t attributeBytes,
-             const char* nameStart, const char* nameEnd) {
-  // One growth check for the whole tag.
+// Copies the name of a complete tag into the arena and keeps room for its attributes' copies,
+// which copyAttributes makes if the tag's handler asks. `attributeBytes` bounds them: no copy
+// is longer than its raw text.
+void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, AttributeCopies* copies, size_t count,
+             size_t attributeBytes, const char* nameStart, const char* nameEnd) {
+  // One growth check for the whole tag: after it no copy moves the arena.
   reserveText(arena, arena->length + static_cast<size_t>(nameEnd - nameStart) + 1 + attributeBytes);
   appendName(arena, nameStart, static_cast<size_t>(nameEnd - nameStart));
-  for (size_t i = 0; i < count; ++i) {
-    MarkupAttribute* a = &array->records[i];
-    a->nameOffset = arena->length;
-    appendName(arena, a->rawName, a->rawNameLength);
-    a->valueOffset = arena->length;
-    if (a->rawValue == a->rawName) {
-      appendName(arena, a->rawName, a->rawNameLength);
-    } else if (*a->rawValue == '"' || *a->rawValue == '\'') {
-      appendValue(arena, a->rawValue + 1, static_cast<size_t>(a->rawValueLength) - 2);
-    } else {
-      appendValue(arena, a->rawValue, static_cast<size_t>(a->rawValueLength));
-    }
-  }
-  // Only now, after the last append, do addresses into the arena stay put.
   tag->name = arena->data;
-  for (size_t i = 0; i < count; ++i) {
-    MarkupAttribute* a = &array->records[i];
-    a->name = arena->data + a->nameOffset;
-    a->value = arena->data + a->valueOffset;
-  }
   tag->attributeCount = static_cast<ptrdiff_t>(count);
   tag->attributes = array->records;
+  *copies = AttributeCopies{arena, count, count == 0};
+  tag->copies = copies;
 }
 
 // The window ended before the end tag of the raw-text element whose text the search
@@ -192,6 +176,46 @@ const char* waitForRawTextEnd(MarkupScan* scan, const char* from, const char* en
 }
 
 }  // namespace
+
+void copyAttributes(const MarkupTag* tag) {
+  AttributeCopies* const copies = tag->copies;
+  if (!copies || copies->made) return;
+  TextArena* const arena = copies->arena;
+  for (size_t i = 0; i < copies->count; ++i) {
+    MarkupAttribute* a = &tag->attributes[i];
+    a->nameOffset = arena->length;
+    a->name = arena->data + arena->length;
+    appendName(arena, a->rawName, a->rawNameLength);
+    a->valueOffset = arena->length;
+    a->value = arena->data + arena->length;
+    if (a->rawValue == a->rawName) {
+      appendName(arena, a->rawName, a->rawNameLength);
+    } else if (*a->rawValue == '"' || *a->rawValue == '\'') {
+      appendValue(arena, a->rawValue + 1, static_cast<size_t>(a->rawValueLength) - 2);
+    } else {
+      appendValue(arena, a->rawValue, static_cast<size_t>(a->rawValueLength));
+    }
+  }
+  copies->made = true;
+}
+
+const char* attributeValueInPlace(const MarkupTag* tag, size_t i, size_t* length) {
+  const MarkupAttribute& a = tag->attributes[i];
+  if (!tag->copies || tag->copies->made) {
+    *length = std::strlen(a.value);
+    return a.value;
+  }
+  if (a.rawValue == a.rawName) return nullptr;
+  const bool quoted = *a.rawValue == '"' || *a.rawValue == '\'';
+  const char* const text = quoted ? a.rawValue + 1 : a.rawValue;
+  const size_t n = static_cast<size_t>(a.rawValueLength) - (quoted ? 2 : 0);
+  const char* const amp = static_cast<const char*>(std::memchr(text, '&', n));
+  const size_t beforeAmp = amp ? static_cast<size_t>(amp - text) : n;
+  const char* const nul = static_cast<const char*>(std::memchr(text, '\0', beforeAmp));
+  if (!nul && amp) return nullptr;
+  *length = nul ? static_cast<size_t>(nul - text) : n;
+  return text;
+}
 
 void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions) {
   scan->resume = window;
@@ -314,7 +338,7 @@ const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end
       }
     }
 
-    fillTag(&tag, arena, &scan->attributes, reading.count, reading.copyBytes, nameStart, nameEnd);
+    fillTag(&tag, arena, &scan->attributes, &scan->copies, reading.count, reading.copyBytes, nameStart, nameEnd);
     tag.isEndTag = isEndTag;
     tag.tagStart = lt;
     tag.tagEnd = p + 1;

@@ -91,6 +91,18 @@ bool mayBeLinkTag(const char* name) {
   return n < 32 && ((lengths >> n) & 1) != 0;
 }
 
+const char* linkAttributesOf(const char* name) {
+  if (!mayBeLinkTag(name)) return nullptr;
+  // Only a name of some row's first letter and length comes here; a first byte rules out most rows.
+  for (const LinkRow& row : kLinkRows) {
+    // A byte loop: the name was written a moment ago a byte at a time, and a wide load of it would wait.
+    size_t k = 0;
+    while (row.tag[k] && row.tag[k] == lowerAscii(name[k])) ++k;
+    if (row.tag[k] == name[k]) return row.attributes;
+  }
+  return nullptr;
+}
+
 apr_table_t* makeLinkTable(apr_pool_t* pool) {
   apr_table_t* table = apr_table_make(pool, 10);
   for (const LinkRow& row : kLinkRows) apr_table_add(table, row.tag, row.attributes);
@@ -111,6 +123,18 @@ int containsNoCase(const char* list, const char* name) {
       ++n;
     }
     if (!*n) return 1;
+  }
+  return 0;
+}
+
+int containsNoCaseSpan(const char* list, const char* name, size_t n) {
+  if (n == 0) return 1;
+  const char first = lowerAscii(name[0]);
+  for (const char* start = list; *start; ++start) {
+    if (lowerAscii(*start) != first) continue;
+    size_t k = 1;
+    while (k < n && start[k] && lowerAscii(start[k]) == lowerAscii(name[k])) ++k;
+    if (k == n) return 1;
   }
   return 0;
 }

@@ -16,14 +16,33 @@
 namespace {
 
 // Writes the pieces of "%s\n", "%s%s\n" or "%s/%s\n" without parsing a format per link;
-// each string ends at its first NUL, as %s ends it.
-void printLink(const char* base, const char* value) {
+// the base ends at its first NUL, as %s ends it, and the value's n bytes end before theirs.
+void printLink(const char* base, const char* value, size_t n) {
   if (base) {
     putText(base);
-    if (value[0] != '/') putByte('/');
+    if (n == 0 || value[0] != '/') putByte('/');
   }
-  putText(value);
+  putBytes(value, n);
   endRecord('\n');
+}
+
+// A plain run's link attributes: names matched where they are written, values written from
+// the window where decoding changes nothing; the tag's copies made only for one that it does.
+void printLinks(const MarkupTag* tag, const char* list, const char* base) {
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    const MarkupAttribute& a = tag->attributes[i];
+    const bool wanted = tag->copies && !tag->copies->made ? containsNoCaseSpan(list, a.rawName, a.rawNameLength)
+                                                          : containsNoCase(list, a.name);
+    if (!wanted) continue;
+    size_t n = 0;
+    const char* value = attributeValueInPlace(tag, static_cast<size_t>(i), &n);
+    if (!value) {
+      copyAttributes(tag);
+      value = a.value;
+      n = std::strlen(value);
+    }
+    printLink(base, value, n);
+  }
 }
 
 // Relative bases join onto one block of the reporter's, grown and cut in place: a page of
@@ -179,17 +198,20 @@ void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
     }
     return;
   }
-  const char* list = mayBeLinkTag(tag->name) ? apr_table_get(reporter->linkTable, tag->name) : nullptr;
+  // The link table's own rows, found by the name's first letter and length: no table lookup.
+  const char* list = linkAttributesOf(tag->name);
   if (reporter->options) {
+    copyAttributes(tag);
     reportRecords(tag, list, reporter);
     return;
   }
   if (list) {
-    for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
-      const MarkupAttribute& a = tag->attributes[i];
-      if (containsNoCase(list, a.name)) printLink(reporter->baseUrl, a.value);
-    }
+    printLinks(tag, list, reporter->baseUrl);
     return;
   }
-  if (equalsNoCase(tag->name, "base")) applyBase(tag, reporter);
+  // Any other tag's attributes are never copied.
+  if (equalsNoCase(tag->name, "base")) {
+    copyAttributes(tag);
+    applyBase(tag, reporter);
+  }
 }
