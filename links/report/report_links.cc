@@ -107,6 +107,7 @@ void printRecord(LinkReporter* reporter, const MarkupTag* tag, const char* attri
 void noteBaseOrHeadEnd(const MarkupTag* tag, LinkReporter* reporter) {
   if (reporter->baseWait == BaseFixed) return;
   if (equalsNoCase(tag->name, "base")) {
+    copyAttributes(tag);
     for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
       const MarkupAttribute& a = tag->attributes[i];
       if (!equalsNoCase(a.name, "href")) continue;
@@ -165,9 +166,14 @@ void reportRecords(const MarkupTag* tag, const char* list, LinkReporter* reporte
   size_t addedCount = 0;
   const AddedLinkRow* added = (reporter->options & AddedLinkRows) ? findAddedLinkRows(tag->name, &addedCount) : nullptr;
   if (!list && !added) {
-    if (!(reporter->options & ResolveLinks) && equalsNoCase(tag->name, "base")) applyBase(tag, reporter);
+    if (!(reporter->options & ResolveLinks) && equalsNoCase(tag->name, "base")) {
+      copyAttributes(tag);
+      applyBase(tag, reporter);
+    }
     return;
   }
+  // Only a tag with link attributes has its attributes copied.
+  copyAttributes(tag);
   // The first http-equiv decides, and the first content is the refresh's, as browsers read them.
   bool refreshPending = added && added->kind == RefreshTarget && isRefresh(tag);
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
@@ -201,7 +207,6 @@ void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   // The link table's own rows, found by the name's first letter and length: no table lookup.
   const char* list = linkAttributesOf(tag->name);
   if (reporter->options) {
-    copyAttributes(tag);
     reportRecords(tag, list, reporter);
     return;
   }
