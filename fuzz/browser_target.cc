@@ -1,5 +1,5 @@
 // libFuzzer entry: the browser tokenizer, whole against windowed.
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkBrowserTokenizer(data, size);

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 const char* inputName = nullptr;

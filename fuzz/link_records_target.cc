@@ -1,5 +1,5 @@
 // libFuzzer entry: links reported with the new options from any base and values.
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkLinkRecords(data, size);

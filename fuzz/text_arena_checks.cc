@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_checks.h"
-#include "markup/markup.h"
-#include "reference_markup.h"
+#include "fuzz/fuzz_checks.h"
+#include "links/markup/markup.h"
+#include "tests/support/reference_markup.h"
 
 namespace {
 

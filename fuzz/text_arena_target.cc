@@ -1,5 +1,5 @@
 // libFuzzer entry: appends to the text arena and the character references in them.
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkTextArena(data, size);

@@ -11,12 +11,12 @@
 #include <apr_portable.h>
 #include <apr_strings.h>
 
-#include "fuzz_checks.h"
-#include "output_block.h"
-#include "pair_byte.h"
-#include "plain_cursor.h"
-#include "run_filter.h"
-#include "unit_cursor.h"
+#include "fuzz/fuzz_checks.h"
+#include "unhex/output_block.h"
+#include "unhex/pair_byte.h"
+#include "unhex/plain_cursor.h"
+#include "unhex/run_filter.h"
+#include "unhex/unit_cursor.h"
 
 namespace {
 

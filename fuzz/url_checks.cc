@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "fast_relative.h"
-#include "fuzz_checks.h"
-#include "url_parser.h"
+#include "fuzz/fuzz_checks.h"
+#include "links/url/fast_relative.h"
+#include "links/url/url_parser.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "decode_units.h"
+#include "unhex/decode_units.h"
 
-#include "digit_lanes.h"
-#include "digit_lanes_avx2.h"
-#include "pair_byte.h"
-#include "vector_paths.h"
+#include "unhex/digit_lanes.h"
+#include "unhex/digit_lanes_avx2.h"
+#include "unhex/pair_byte.h"
+#include "unhex/vector_paths.h"
 
 void decodeUnitsPlain(const unsigned char* text, apr_size_t units, unsigned char* bytes) {
   // The separator at text[2] is never loaded: it is skipped unseen.

@@ -3,7 +3,7 @@
 
 #include <apr.h>
 
-#include "vector_paths.h"
+#include "unhex/vector_paths.h"
 
 // Decodes `units` units of three characters at `text` into `units` bytes at `bytes`.
 void decodeUnits(const unsigned char* text, apr_size_t units, unsigned char* bytes);

@@ -1,9 +1,9 @@
-#include "digit_blocks.h"
+#include "unhex/digit_blocks.h"
 
-#include "digit_lanes.h"
-#include "digit_lanes_avx2.h"
-#include "pair_byte.h"
-#include "vector_paths.h"
+#include "unhex/digit_lanes.h"
+#include "unhex/digit_lanes_avx2.h"
+#include "unhex/pair_byte.h"
+#include "unhex/vector_paths.h"
 
 DigitRun decodeDigitBlocksPlain(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
   DigitRun run{0, 0, digit, false};

@@ -3,7 +3,7 @@
 
 #include <apr.h>
 
-#include "vector_paths.h"
+#include "unhex/vector_paths.h"
 
 // What a run of blocks did: input taken, bytes made, and the digit left without a partner.
 struct DigitRun {

@@ -1,7 +1,7 @@
 // Thirty-two bytes at a time, as two 16-byte lanes side by side: the AVX2 loops' helpers.
 #pragma once
 
-#include "digit_lanes.h"
+#include "unhex/digit_lanes.h"
 
 #ifdef QV_HAVE_SSSE3_PATH
 #define QV_AVX2_TARGET __attribute__((target("avx2")))

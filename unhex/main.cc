@@ -10,9 +10,9 @@
 #include <apr_pools.h>
 #include <apr_strings.h>
 
-#include "exit_code.h"
-#include "output_block.h"
-#include "run_filter.h"
+#include "unhex/exit_code.h"
+#include "unhex/output_block.h"
+#include "unhex/run_filter.h"
 
 namespace {
 

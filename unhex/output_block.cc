@@ -1,6 +1,6 @@
-#include "output_block.h"
+#include "unhex/output_block.h"
 
-#include "wait_ready.h"
+#include "unhex/wait_ready.h"
 
 apr_status_t writeHeld(OutputBlock& out) {
   const apr_status_t status = writeWaiting(out.file, out.bytes, out.held);

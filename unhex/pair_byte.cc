@@ -1,4 +1,4 @@
-#include "pair_byte.h"
+#include "unhex/pair_byte.h"
 
 // Written out rather than apr_strtoi64 on a NUL-terminated copy: the tests compare the two on
 // every one- and two-character pair, and this is about three times as fast on pairs that are

@@ -1,9 +1,9 @@
-#include "plain_cursor.h"
+#include "unhex/plain_cursor.h"
 
 #include <algorithm>
 
-#include "digit_blocks.h"
-#include "pair_byte.h"
+#include "unhex/digit_blocks.h"
+#include "unhex/pair_byte.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <apr_errno.h>
 
-#include "output_block.h"
+#include "unhex/output_block.h"
 
 // Hexadecimal digits pair up two at a time, whatever lies between them; space, tab, line
 // feed and carriage return are passed over unseen. Any other byte drops a digit waiting for

@@ -1,8 +1,8 @@
-#include "run_filter.h"
+#include "unhex/run_filter.h"
 
-#include "pair_byte.h"
-#include "strict_check.h"
-#include "wait_ready.h"
+#include "unhex/pair_byte.h"
+#include "unhex/strict_check.h"
+#include "unhex/wait_ready.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <apr_file_io.h>
 
-#include "output_block.h"
-#include "plain_cursor.h"
-#include "unit_cursor.h"
+#include "unhex/output_block.h"
+#include "unhex/plain_cursor.h"
+#include "unhex/unit_cursor.h"
 
 struct FilterOutcome {
   apr_status_t readStatus;   // a failed read other than the end of input, else APR_SUCCESS

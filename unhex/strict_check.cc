@@ -1,9 +1,9 @@
-#include "strict_check.h"
+#include "unhex/strict_check.h"
 
-#include "digit_blocks.h"
-#include "digit_lanes.h"
-#include "pair_byte.h"
-#include "vector_paths.h"
+#include "unhex/digit_blocks.h"
+#include "unhex/digit_lanes.h"
+#include "unhex/pair_byte.h"
+#include "unhex/vector_paths.h"
 
 apr_size_t firstBadUnitBytePlain(const unsigned char* text, apr_size_t length, int phase) {
   for (apr_size_t i = 0; i < length; ++i) {

@@ -1,9 +1,9 @@
-#include "unit_cursor.h"
+#include "unhex/unit_cursor.h"
 
 #include <algorithm>
 
-#include "decode_units.h"
-#include "pair_byte.h"
+#include "unhex/decode_units.h"
+#include "unhex/pair_byte.h"
 
 apr_status_t decodeChunk(UnitCursor& cursor, const unsigned char* text, const unsigned char* end, OutputBlock& out) {
   if (text == end) return APR_SUCCESS;

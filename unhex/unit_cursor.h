@@ -3,7 +3,7 @@
 
 #include <apr_errno.h>
 
-#include "output_block.h"
+#include "unhex/output_block.h"
 
 // Units are cut by position alone: characters 1 and 2 are a pair, 3 its separator, and so
 // on, however the reads divide the input. A pair is completed from the characters that

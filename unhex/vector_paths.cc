@@ -1,4 +1,4 @@
-#include "vector_paths.h"
+#include "unhex/vector_paths.h"
 
 #include <cstdlib>
 #include <cstring>

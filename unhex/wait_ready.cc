@@ -1,4 +1,4 @@
-#include "wait_ready.h"
+#include "unhex/wait_ready.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "browser/browser_runs.h"
+#include "links/browser/browser_runs.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

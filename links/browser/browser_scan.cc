@@ -23,7 +23,7 @@
 // comments, bogus comments and CDATA sections are followed across windows by their state.
 #include <cstring>
 
-#include "browser/scan_steps.h"
+#include "links/browser/scan_steps.h"
 
 namespace {
 
@@ -144,15 +144,15 @@ ScanStep markupDeclaration(BrowserScan* scan, const char* lt, const char* end, b
 }
 
 // From a "<" in the data state.
-ScanStep tagOpen(BrowserScan* scan, ExtractContext* context, const char* lt, const char* end, bool final) {
+ScanStep tagOpen(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* end, bool final) {
   const char* const q = lt + 1;
   if (q == end) return final ? goOn(end) : stopAt(lt);
   const char c = *q;
-  if (isAsciiAlpha(c)) return readTag(scan, context, lt, q, false, end, final);
+  if (isAsciiAlpha(c)) return readTag(scan, reporter, lt, q, false, end, final);
   if (c == '/') {
     if (q + 1 == end) return final ? goOn(end) : stopAt(lt);
     const char d = q[1];
-    if (isAsciiAlpha(d)) return readTag(scan, context, lt, q + 1, true, end, final);
+    if (isAsciiAlpha(d)) return readTag(scan, reporter, lt, q + 1, true, end, final);
     if (d == '>') {
       traceEvent(scan, TraceNothing, lt, q + 2, nullptr, nullptr);
       return goOn(q + 2);
@@ -166,7 +166,7 @@ ScanStep tagOpen(BrowserScan* scan, ExtractContext* context, const char* lt, con
 
 // From a "<" in RCDATA, RAWTEXT or script data, escaped or not, where "</" may end the text.
 // Anything else is left to the caller: `*handled` false.
-ScanStep endTagInText(BrowserScan* scan, ExtractContext* context, const char* lt, const char* end, bool final,
+ScanStep endTagInText(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* end, bool final,
                       bool* handled) {
   *handled = true;
   if (lt + 1 == end) return final ? goOn(end) : stopAt(lt);
@@ -176,7 +176,7 @@ ScanStep endTagInText(BrowserScan* scan, ExtractContext* context, const char* lt
   }
   const Prefix tag = appropriateEndTag(scan, lt + 2, end);
   if (tag == CutPrefix && !final) return stopAt(lt);
-  if (tag == WholePrefix) return readTag(scan, context, lt, lt + 2, true, end, final);
+  if (tag == WholePrefix) return readTag(scan, reporter, lt, lt + 2, true, end, final);
   return goOn(lt + 2);
 }
 
@@ -220,7 +220,7 @@ void endBrowserScan(BrowserScan* scan) {
   releaseAttributeArray(&scan->attributes);
 }
 
-const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const char* end, bool final) {
+const char* scanBrowserWindow(BrowserScan* scan, LinkReporter* reporter, const char* end, bool final) {
   const char* p = scan->resume;
   ScanStep step{p, false};
   while (p < end) {
@@ -231,7 +231,7 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
           p = end;
           continue;
         }
-        step = tagOpen(scan, context, lt, end, final);
+        step = tagOpen(scan, reporter, lt, end, final);
         break;
       }
       case RcdataState:
@@ -242,7 +242,7 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
           continue;
         }
         bool handled = false;
-        step = endTagInText(scan, context, lt, end, final, &handled);
+        step = endTagInText(scan, reporter, lt, end, final, &handled);
         break;
       }
       case ScriptDataState: {
@@ -252,7 +252,7 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
           continue;
         }
         bool handled = false;
-        step = endTagInText(scan, context, lt, end, final, &handled);
+        step = endTagInText(scan, reporter, lt, end, final, &handled);
         if (handled || lt[1] != '!') break;
         // "<!--" escapes the text; each byte of it may be cut off.
         if (lt + 2 == end || (lt[2] == '-' && lt + 3 == end)) {
@@ -291,7 +291,7 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
         } else {
           scan->state = ScriptEscapedState;
           bool handled = false;
-          step = endTagInText(scan, context, q, end, final, &handled);
+          step = endTagInText(scan, reporter, q, end, final, &handled);
           if (handled || !isAsciiAlpha(q[1])) break;
           const char* after = nullptr;
           const Prefix word = scriptWordAt(q + 1, end, &after);
@@ -398,9 +398,9 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
   return end;
 }
 
-void scanBrowserDocument(ExtractContext* context, const char* document, size_t length, unsigned options) {
+void scanBrowserDocument(LinkReporter* reporter, const char* document, size_t length, unsigned options) {
   BrowserScan scan;
   beginBrowserScan(&scan, document, options);
-  scanBrowserWindow(&scan, context, document + length, true);
+  scanBrowserWindow(&scan, reporter, document + length, true);
   endBrowserScan(&scan);
 }

@@ -4,7 +4,7 @@
 // "--" counts as any other.
 #include <cstring>
 
-#include "browser/scan_steps.h"
+#include "links/browser/scan_steps.h"
 
 const char* commentEnd(const char* p, const char* end, const char** dataEnd, const char** resumeAt) {
   for (;;) {

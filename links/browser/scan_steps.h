@@ -1,8 +1,8 @@
 // The tokenizer's pieces, shared by its files and nothing else.
 #pragma once
 
-#include "browser/browser_runs.h"
-#include "browser/browser_scan.h"
+#include "links/browser/browser_runs.h"
+#include "links/browser/browser_scan.h"
 
 // Where the text loop goes on after a construct: from `next`, or, when `stop`, nowhere in
 // this window: the window keeps `next` and everything after it.
@@ -14,7 +14,7 @@ struct ScanStep {
 inline bool isAsciiAlpha(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 
 // A tag from its "<"; nameStart is its name's first byte (an ASCII letter).
-ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, const char* nameStart, bool isEndTag,
+ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* nameStart, bool isEndTag,
                  const char* end, bool final);
 
 // Comments: the end of a comment's text from p on: past its ">", with *dataEnd where its

@@ -5,9 +5,9 @@
 // document's end cuts gives nothing.
 #include <cstring>
 
-#include "browser/attribute_value.h"
-#include "browser/scan_steps.h"
-#include "browser/wanted_attributes.h"
+#include "links/browser/scan_steps.h"
+#include "links/browser/wanted_attributes.h"
+#include "links/browser_text/attribute_value.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void setEndTagName(BrowserScan* scan, const char* name, size_t n) {
 
 }  // namespace
 
-ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, const char* nameStart, bool isEndTag,
+ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* nameStart, bool isEndTag,
                  const char* end, bool final) {
   // The name read and lower-cased in one pass while it fits the arena as it is and holds no NUL.
   TextArena* const arena = &scan->arena;
@@ -254,6 +254,6 @@ ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, con
   tag.attributes = scan->attributes.records;
   tag.tagStart = lt;
   tag.tagEnd = p;
-  reportLinks(&tag, context);
+  reportLinks(&tag, reporter);
   return ScanStep{p, false};
 }

@@ -20,8 +20,8 @@
 // only an element opened before the <svg> or <math> would match is ignored.
 #include <cstring>
 
-#include "browser/browser_scan.h"
-#include "browser/foreign_stack.h"
+#include "links/browser/browser_scan.h"
+#include "links/browser/foreign_stack.h"
 
 namespace {
 

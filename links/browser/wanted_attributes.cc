@@ -1,10 +1,10 @@
-#include "browser/wanted_attributes.h"
+#include "links/browser/wanted_attributes.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "link_table.h"
-#include "markup/byte_class.h"
+#include "links/markup/byte_class.h"
+#include "links/report/link_table.h"
 
 namespace {
 

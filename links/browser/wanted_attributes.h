@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "markup/byte_class.h"
+#include "links/markup/byte_class.h"
 
 constexpr size_t kMostWanted = 8;
 

@@ -1,10 +1,10 @@
-#include "byte_runs.h"
+#include "links/markup/byte_runs.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "byte_class.h"
+#include "links/markup/byte_class.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "markup.h"
+#include "links/markup/markup.h"
 
 namespace {
 

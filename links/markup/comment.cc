@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "markup.h"
+#include "links/markup/markup.h"
 
 // A skip search: a "-->" must have a "-" or ">" among any three bytes in a row,
 // so most probes move on by three. Offsets from start keep every read before end.

@@ -1,6 +1,6 @@
-#include "markup.h"
-#include "byte_class.h"
-#include "declaration.h"
+#include "links/markup/byte_class.h"
+#include "links/markup/declaration.h"
+#include "links/markup/markup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Skipping "<!" declarations, resumable and remembering the states failing readings passed.
 #pragma once
 
-#include "position_marks.h"
+#include "links/markup/position_marks.h"
 
 // Slots of the declaration marks: the states in which two readings of the same
 // bytes meet before any longer state (a string, a "--" comment) begins.

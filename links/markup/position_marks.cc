@@ -1,9 +1,9 @@
-#include "position_marks.h"
+#include "links/markup/position_marks.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "out_of_memory.h"
+#include "links/common/out_of_memory.h"
 
 void initMarks(PositionMarks* marks, unsigned states) {
   marks->base = nullptr;

@@ -1,8 +1,8 @@
-#include "raw_text.h"
+#include "links/markup/raw_text.h"
 
 #include <cstring>
 
-#include "byte_class.h"
+#include "links/markup/byte_class.h"
 
 namespace {
 

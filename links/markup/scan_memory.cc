@@ -1,4 +1,4 @@
-#include "scan_memory.h"
+#include "links/markup/scan_memory.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 // Positions are addresses in the window; moveScanMemory moves them when it slides.
 #pragma once
 
-#include "declaration.h"
-#include "position_marks.h"
+#include "links/markup/declaration.h"
+#include "links/markup/position_marks.h"
 
 // The last tag name read, and the first byte after its whitespace.
 struct NameRun {

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "byte_class.h"
-#include "markup.h"
-#include "out_of_memory.h"
-#include "text_arena.h"
+#include "links/common/out_of_memory.h"
+#include "links/markup/byte_class.h"
+#include "links/markup/markup.h"
+#include "links/markup/text_arena.h"
 
 namespace {
 

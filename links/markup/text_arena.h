@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "byte_class.h"
+#include "links/markup/byte_class.h"
 
 // Consecutive NUL-terminated strings addressed by offset: any append may move
 // data, so callers keep offsets and turn them into addresses after the last append.

@@ -1,8 +1,8 @@
-#include "fast_relative.h"
+#include "links/url/fast_relative.h"
 
 #include <cstdint>
 
-#include "url_parser.h"
+#include "links/url/url_parser.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "url_record.h"
-#include "url_text.h"
+#include "links/url/url_record.h"
+#include "links/url/url_text.h"
 
 struct FastBase {
   bool usable;        // the base is hierarchical, special and not file: the rules below hold

@@ -1,14 +1,14 @@
-#include "host.h"
+#include "links/url/host.h"
 
 #include <idn2.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "../markup/out_of_memory.h"
-#include "ipv4.h"
-#include "ipv6.h"
-#include "percent_encode.h"
+#include "links/common/out_of_memory.h"
+#include "links/url/ipv4.h"
+#include "links/url/ipv6.h"
+#include "links/url/percent_encode.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include "url_text.h"
+#include "links/url/url_text.h"
 
-#include "url_record.h"
+#include "links/url/url_record.h"
 
 // Parses [input, input + n) into url->host and url->hostKind; false on failure.
 // scratch is a buffer the caller reuses.

@@ -1,4 +1,4 @@
-#include "ipv4.h"
+#include "links/url/ipv4.h"
 
 namespace {
 

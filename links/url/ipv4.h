@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "url_text.h"
+#include "links/url/url_text.h"
 
 // True when the last label (after one trailing '.') is all digits or an 0x number: such
 // a host must parse as IPv4 or not at all.

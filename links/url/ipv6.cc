@@ -1,6 +1,6 @@
-#include "ipv6.h"
+#include "links/url/ipv6.h"
 
-#include "hex_digit.h"
+#include "links/common/hex_digit.h"
 
 namespace {
 

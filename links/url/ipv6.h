@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "url_text.h"
+#include "links/url/url_text.h"
 
 // [text, text + n) without its brackets. False when it is no IPv6 address.
 bool parseIpv6(const char* text, size_t n, uint16_t pieces[8]);

@@ -1,6 +1,6 @@
-#include "percent_encode.h"
+#include "links/url/percent_encode.h"
 
-#include "hex_digit.h"
+#include "links/common/hex_digit.h"
 
 void appendEncoded(UrlText* out, const char* bytes, size_t n, uint8_t set) {
   for (size_t i = 0; i < n; ++i) appendEncoded(out, static_cast<unsigned char>(bytes[i]), set);

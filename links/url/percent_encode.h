@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "url_text.h"
+#include "links/url/url_text.h"
 
 enum PercentEncodeSet : uint8_t {
   C0ControlSet = 1,     // C0 controls and every byte past 0x7E

@@ -1,12 +1,12 @@
 // The states are those of the standard's basic URL parser, without a state override
 // (nothing here sets a single component of a URL that exists). Each state reads the byte
 // at p, or the end (c == kEnd); "p--" makes the next turn read the same byte again.
-#include "url_parser.h"
+#include "links/url/url_parser.h"
 
 #include <cstdint>
 
-#include "host.h"
-#include "percent_encode.h"
+#include "links/url/host.h"
+#include "links/url/percent_encode.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include "url_text.h"
+#include "links/url/url_text.h"
 
-#include "url_record.h"
+#include "links/url/url_record.h"
 
 // Buffers a parser reuses from one URL to the next, so that steady parsing allocates nothing.
 struct UrlScratch {

@@ -1,4 +1,4 @@
-#include "url_record.h"
+#include "links/url/url_record.h"
 
 int32_t defaultPort(const UrlText& scheme) {
   switch (scheme.size()) {

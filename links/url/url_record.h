@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include "url_text.h"
+#include "links/url/url_text.h"
 
 enum class HostKind : uint8_t { None, Name, Ipv4, Ipv6 };
 

@@ -1,9 +1,9 @@
-#include "url_text.h"
+#include "links/url/url_text.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "../markup/out_of_memory.h"
+#include "links/common/out_of_memory.h"
 
 UrlText::~UrlText() { std::free(bytes_); }
 

@@ -1,9 +1,9 @@
-#include "archive_source.h"
+#include "links/warc/archive_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "scan_file.h"
+#include "links/scan/read_available.h"
 
 ArchiveSource descriptorSource(int fd) { return ArchiveSource{fd, nullptr, 0, 0, 0, 0, false, 0}; }
 

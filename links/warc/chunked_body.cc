@@ -1,9 +1,9 @@
-#include "chunked_body.h"
+#include "links/warc/chunked_body.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "hex_digit.h"
+#include "links/common/hex_digit.h"
 
 bool joinChunks(const char* body, size_t n, LinkText* out) {
   out->length = 0;

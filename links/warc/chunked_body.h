@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "link_text.h"
+#include "links/report/link_text.h"
 
 // The chunks' data of [body, body + n) into out (out->length). False when the body breaks
 // off before its last, empty chunk: out then holds the data up to the break.

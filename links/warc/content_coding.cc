@@ -1,4 +1,4 @@
-#include "content_coding.h"
+#include "links/warc/content_coding.h"
 
 #include <brotli/decode.h>
 #include <zlib.h>
@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "ascii_case.h"
-#include "markup/out_of_memory.h"
+#include "links/common/ascii_case.h"
+#include "links/common/out_of_memory.h"
 
 namespace {
 

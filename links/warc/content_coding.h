@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "http_message.h"
-#include "link_text.h"
+#include "links/report/link_text.h"
+#include "links/warc/http_message.h"
 
 enum ContentDecoding {
   ContentDecoded,

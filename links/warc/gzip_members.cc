@@ -1,4 +1,4 @@
-#include "gzip_members.h"
+#include "links/warc/gzip_members.h"
 
 #include <libdeflate.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "markup/out_of_memory.h"
+#include "links/common/out_of_memory.h"
 
 namespace {
 

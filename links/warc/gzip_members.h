@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive_source.h"
-#include "held_bytes.h"
-#include "warc_damage.h"
+#include "links/warc/archive_source.h"
+#include "links/warc/held_bytes.h"
+#include "links/warc/warc_damage.h"
 
 struct libdeflate_decompressor;
 

@@ -1,9 +1,9 @@
-#include "held_bytes.h"
+#include "links/warc/held_bytes.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "markup/out_of_memory.h"
+#include "links/common/out_of_memory.h"
 
 char* reserveHeld(HeldBytes* held, size_t room) {
   // Nothing needed: the next bytes go to the front again, so a run touches only the pages its largest record needs.

@@ -1,8 +1,8 @@
-#include "http_message.h"
+#include "links/warc/http_message.h"
 
 #include <cstring>
 
-#include "ascii_case.h"
+#include "links/common/ascii_case.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "page_type.h"
+#include "links/warc/page_type.h"
 
 #include <cstring>
 
-#include "ascii_case.h"
+#include "links/common/ascii_case.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "record_header.h"
+#include "links/warc/record_header.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ascii_case.h"
+#include "links/common/ascii_case.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "warc_damage.h"
+#include "links/warc/warc_damage.h"
 
 #include <cinttypes>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/attribute_value.h"
-#include "run_program.h"
+#include "links/browser_text/attribute_value.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "browser/browser_scan.h"
+#include "links/browser/browser_scan.h"
 
 // One tag as reportLinks received it.
 struct BrowserTag {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/browser_runs.h"
+#include "links/browser/browser_runs.h"
 
 namespace {
 

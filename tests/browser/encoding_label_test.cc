@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "browser/encoding.h"
-#include "browser/encoding_labels.h"
+#include "links/browser_text/encoding.h"
+#include "links/browser_text/encoding_labels.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/encoding_sniff.h"
+#include "links/browser_text/encoding_sniff.h"
 
 namespace {
 

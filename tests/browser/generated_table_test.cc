@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ struct Generated {
 };
 
 const Generated kGenerated[] = {
-    {"links/browser/named_ref_table.py", "links/browser/named_ref_table.cc"},
-    {"links/browser/encoding_labels.py", "links/browser/encoding_labels.cc"},
+    {"links/browser_text/named_ref_table.py", "links/browser_text/named_ref_table.cc"},
+    {"links/browser_text/encoding_labels.py", "links/browser_text/encoding_labels.cc"},
 };
 
 TEST(GeneratedTables, CommittedFileIsWhatTheScriptWrites) {

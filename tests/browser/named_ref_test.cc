@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "browser/named_refs.h"
-#include "every_string.h"
+#include "links/browser_text/named_refs.h"
+#include "tests/support/every_string.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/encoding.h"
-#include "browser/text_decoder.h"
-#include "browser/utf8_runs.h"
-#include "every_string.h"
-#include "run_program.h"
+#include "links/browser_text/encoding.h"
+#include "links/browser_text/text_decoder.h"
+#include "links/browser_text/utf8_runs.h"
+#include "tests/support/every_string.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

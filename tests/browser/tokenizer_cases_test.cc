@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser_recording.h"
+#include "tests/browser/browser_recording.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/attribute_value.h"
-#include "browser/named_refs.h"
-#include "browser_recording.h"
+#include "links/browser_text/attribute_value.h"
+#include "links/browser_text/named_refs.h"
+#include "tests/browser/browser_recording.h"
 
 namespace {
 

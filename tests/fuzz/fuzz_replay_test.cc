@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_bound.h"
-#include "reference_links.h"
-#include "reference_markup.h"
-#include "run_program.h"
-#include "same_bytes.h"
+#include "tests/hostile/memory_bound.h"
+#include "tests/support/reference_links.h"
+#include "tests/support/reference_markup.h"
+#include "tests/support/run_program.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 

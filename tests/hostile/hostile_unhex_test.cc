@@ -6,8 +6,8 @@
 #include <apr_strings.h>
 #include <gtest/gtest.h>
 
-#include "memory_bound.h"
-#include "run_program.h"
+#include "tests/hostile/memory_bound.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_bound.h"
-#include "run_program.h"
-#include "warc_builder.h"
+#include "tests/hostile/memory_bound.h"
+#include "tests/support/run_program.h"
+#include "tests/support/warc_builder.h"
 
 namespace {
 

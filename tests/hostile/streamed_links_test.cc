@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_bound.h"
-#include "reference_links.h"
-#include "reference_markup.h"
-#include "run_program.h"
+#include "tests/hostile/memory_bound.h"
+#include "tests/support/reference_links.h"
+#include "tests/support/reference_markup.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

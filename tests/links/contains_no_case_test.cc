@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link_table.h"
+#include "links/report/link_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

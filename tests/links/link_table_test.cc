@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link_table.h"
+#include "links/report/link_table.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "meta_refresh.h"
-#include "srcset.h"
+#include "links/report/meta_refresh.h"
+#include "links/report/srcset.h"
 
 namespace {
 

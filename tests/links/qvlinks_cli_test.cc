@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "same_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "every_string.h"
-#include "href_string.h"
-#include "resolve_link.h"
+#include "links/report/resolve_link.h"
+#include "tests/support/every_string.h"
+#include "tests/support/href_string.h"
 
 namespace {
 

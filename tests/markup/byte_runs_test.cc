@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "markup/byte_runs.h"
+#include "links/markup/byte_runs.h"
 
 namespace {
 

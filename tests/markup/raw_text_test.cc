@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "markup/raw_text.h"
+#include "links/markup/raw_text.h"
 
 namespace {
 

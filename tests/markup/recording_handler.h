@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "recorded_tag.h"
+#include "tests/support/recorded_tag.h"
 
 // Every tag the scanner reports over an exact-size copy of the document, each checked
 // against the tag invariants as it is handed over.

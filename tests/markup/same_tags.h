@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "escape_bytes.h"
-#include "recorded_tag.h"
+#include "tests/support/escape_bytes.h"
+#include "tests/support/recorded_tag.h"
 
 // Reports only the first difference: a whole vector of tags is unreadable.
 inline ::testing::AssertionResult sameTagLists(const std::vector<RecordedTag>& actual, const char* actualName,

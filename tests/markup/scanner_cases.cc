@@ -1,4 +1,4 @@
-#include "scanner_cases.h"
+#include "tests/markup/scanner_cases.h"
 
 namespace {
 

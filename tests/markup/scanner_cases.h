@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "recorded_tag.h"
+#include "tests/support/recorded_tag.h"
 
 struct ScannerCase {
   std::string document;

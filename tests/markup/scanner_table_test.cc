@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "recording_handler.h"
-#include "reference_markup.h"
-#include "scanner_cases.h"
+#include "tests/markup/recording_handler.h"
+#include "tests/markup/scanner_cases.h"
+#include "tests/support/reference_markup.h"
 
 namespace {
 

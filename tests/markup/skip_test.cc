@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "escape_bytes.h"
-#include "every_string.h"
-#include "markup/markup.h"
-#include "reference_markup.h"
+#include "links/markup/markup.h"
+#include "tests/support/escape_bytes.h"
+#include "tests/support/every_string.h"
+#include "tests/support/reference_markup.h"
 
 namespace {
 

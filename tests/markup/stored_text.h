@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "markup/markup.h"
+#include "links/markup/markup.h"
 
 // Appends buffer[0, sliceLength) with `options` into a fresh arena; returns every stored byte.
 // The bytes past the slice are there to be ignored: none of them may change the result.

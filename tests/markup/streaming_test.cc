@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "crafted_families.h"
-#include "random_markup.h"
-#include "recording_handler.h"
-#include "reference_markup.h"
-#include "same_tags.h"
-#include "scanner_cases.h"
+#include "tests/markup/random_markup.h"
+#include "tests/markup/recording_handler.h"
+#include "tests/markup/same_tags.h"
+#include "tests/markup/scanner_cases.h"
+#include "tests/support/crafted_families.h"
+#include "tests/support/reference_markup.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "escape_bytes.h"
-#include "markup/markup.h"
-#include "stored_text.h"
+#include "links/markup/markup.h"
+#include "tests/markup/stored_text.h"
+#include "tests/support/escape_bytes.h"
 
 namespace {
 

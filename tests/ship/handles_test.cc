@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "run_program.h"
-#include "shell.h"
+#include "tests/ship/shell.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_P(ConfigurePreset, ConfiguresWithoutWarnings) {
   if (std::string(row.name) == "dev") {
     // What editors and clang tools read; it must name the sources of both programs.
     const std::string commands = readFile(dir + "/compile_commands.json");
-    EXPECT_NE(commands.find("links/main.cc"), std::string::npos);
+    EXPECT_NE(commands.find("links/driver/main.cc"), std::string::npos);
     EXPECT_NE(commands.find("unhex/main.cc"), std::string::npos);
   }
 }
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, LineEnds,
                                          AttributeCase{"tests/unhex/data/crlf.hex", "unset"},
                                          AttributeCase{"examples/page.html", "unset"},
                                          AttributeCase{"examples/greeting.hex", "unset"},
-                                         AttributeCase{"links/main.cc", "auto"}, AttributeCase{"man/qvlinks.1", "auto"},
+                                         AttributeCase{"links/driver/main.cc", "auto"}, AttributeCase{"man/qvlinks.1", "auto"},
                                          AttributeCase{"examples/demo", "auto"}),
                          [](const testing::TestParamInfo<AttributeCase>& row) {
                            std::string name;

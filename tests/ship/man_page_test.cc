@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
-#include "shell.h"
+#include "tests/ship/shell.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "run_program.h"
-#include "shell.h"
+#include "tests/ship/shell.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "tests/ship/shell.h"
 
 #include <stdexcept>
 

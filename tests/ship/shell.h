@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 // `text` in single quotes, safe as one word of a shell command.
 std::string shellQuote(const std::string& text);

@@ -1,4 +1,4 @@
-#include "escape_bytes.h"
+#include "tests/support/escape_bytes.h"
 
 std::string escapeBytes(const std::string& bytes) {
   static const char hex[] = "0123456789abcdef";

@@ -1,4 +1,4 @@
-#include "generated_input.h"
+#include "tests/support/generated_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>

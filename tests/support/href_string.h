@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "url_parser.h"
+#include "links/url/url_parser.h"
 
 struct HrefString {
   std::string* out;

@@ -1,4 +1,4 @@
-#include "recorded_tag.h"
+#include "tests/support/recorded_tag.h"
 
 bool operator==(const RecordedAttribute& a, const RecordedAttribute& b) {
   return a.name == b.name && a.value == b.value && a.rawValue == b.rawValue && a.rawValueLength == b.rawValueLength;

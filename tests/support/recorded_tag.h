@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "escape_bytes.h"
-#include "markup/markup.h"
+#include "links/markup/markup.h"
+#include "tests/support/escape_bytes.h"
 
 struct RecordedAttribute {
   std::string name;   // lower-cased

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "reference_links.h"
+#include "tests/support/reference_links.h"
 
 namespace {
 

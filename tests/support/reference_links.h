@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reference_markup.h"
+#include "tests/support/reference_markup.h"
 
 // Everything printed for these tags, starting from the -G base (null for none).
 std::string referenceLinks(const std::vector<RecordedTag>& tags, const char* startBase);

@@ -1,4 +1,4 @@
-#include "reference_markup.h"
+#include "tests/support/reference_markup.h"
 
 #include <cstring>
 #include <memory>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recorded_tag.h"
+#include "tests/support/recorded_tag.h"
 
 // Every complete tag of the document, in order.
 std::vector<RecordedTag> referenceScan(const char* document, size_t length);

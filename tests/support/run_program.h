@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "generated_input.h"
+#include "tests/support/generated_input.h"
 
 struct ProgramInput {
   // Standard input: the data, written through a pipe in these pieces with a

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "escape_bytes.h"
+#include "tests/support/escape_bytes.h"
 
 inline ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();

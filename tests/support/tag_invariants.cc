@@ -1,4 +1,4 @@
-#include "tag_invariants.h"
+#include "tests/support/tag_invariants.h"
 
 #include <cstring>
 

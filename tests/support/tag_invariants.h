@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "markup/markup.h"
+#include "links/markup/markup.h"
 
 // The first invariant the tag breaks, as the condition that failed; nullptr when it keeps them all.
 // The tag is valid only during the handler's call, so this runs inside it.

@@ -1,4 +1,4 @@
-#include "warc_builder.h"
+#include "tests/support/warc_builder.h"
 
 #include <brotli/encode.h>
 #include <zlib.h>

@@ -1,10 +1,10 @@
-#include "apr_scratch.h"
+#include "tests/unhex/apr_scratch.h"
 
 #include <stdexcept>
 
 #include <apr_general.h>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 TestPool::TestPool() {
   static const bool initialised = apr_initialize() == APR_SUCCESS;

@@ -7,7 +7,7 @@
 #include <apr_file_io.h>
 #include <apr_pools.h>
 
-#include "output_block.h"
+#include "unhex/output_block.h"
 
 // A pool of its own for one test, which closes the test's files when it goes;
 // APR is initialised on first use.

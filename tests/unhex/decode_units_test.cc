@@ -9,8 +9,8 @@
 
 #include <apr_strings.h>
 
-#include "decode_units.h"
-#include "runnable_paths.h"
+#include "tests/unhex/runnable_paths.h"
+#include "unhex/decode_units.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <apr_errno.h>
 
-#include "exit_code.h"
+#include "unhex/exit_code.h"
 
 namespace {
 

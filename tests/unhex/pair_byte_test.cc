@@ -5,7 +5,7 @@
 
 #include <apr_strings.h>
 
-#include "pair_byte.h"
+#include "unhex/pair_byte.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "apr_scratch.h"
-#include "case_name.h"
-#include "digit_blocks.h"
-#include "plain_cursor.h"
-#include "runnable_paths.h"
-#include "strict_check.h"
+#include "tests/unhex/apr_scratch.h"
+#include "tests/unhex/case_name.h"
+#include "tests/unhex/runnable_paths.h"
+#include "unhex/digit_blocks.h"
+#include "unhex/plain_cursor.h"
+#include "unhex/strict_check.h"
 
 namespace {
 

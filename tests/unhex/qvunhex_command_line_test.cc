@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "replace_names.h"
-#include "run_program.h"
+#include "tests/support/run_program.h"
+#include "tests/unhex/replace_names.h"
 
 namespace {
 

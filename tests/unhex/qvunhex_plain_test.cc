@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "hex_text.h"
-#include "replace_names.h"
-#include "run_program.h"
-#include "same_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/same_bytes.h"
+#include "tests/unhex/case_name.h"
+#include "tests/unhex/hex_text.h"
+#include "tests/unhex/replace_names.h"
 
 namespace {
 

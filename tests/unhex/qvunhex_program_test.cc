@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "alignment_cases.h"
-#include "case_name.h"
-#include "hex_text.h"
-#include "run_program.h"
-#include "same_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/same_bytes.h"
+#include "tests/unhex/alignment_cases.h"
+#include "tests/unhex/case_name.h"
+#include "tests/unhex/hex_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "case_name.h"
+#include "tests/unhex/case_name.h"
 
 namespace {
 

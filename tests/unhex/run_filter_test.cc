@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "apr_scratch.h"
-#include "hex_text.h"
-#include "run_filter.h"
+#include "tests/unhex/apr_scratch.h"
+#include "tests/unhex/hex_text.h"
+#include "unhex/run_filter.h"
 
 namespace {
 

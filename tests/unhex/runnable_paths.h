@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vector_paths.h"
+#include "unhex/vector_paths.h"
 
 struct NamedPaths {
   std::string name;

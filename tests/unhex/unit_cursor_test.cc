@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "alignment_cases.h"
-#include "case_name.h"
-#include "apr_scratch.h"
-#include "hex_text.h"
-#include "unit_cursor.h"
+#include "tests/unhex/alignment_cases.h"
+#include "tests/unhex/apr_scratch.h"
+#include "tests/unhex/case_name.h"
+#include "tests/unhex/hex_text.h"
+#include "unhex/unit_cursor.h"
 
 namespace {
 

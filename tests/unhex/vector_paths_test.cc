@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "runnable_paths.h"
-#include "vector_paths.h"
+#include "tests/unhex/runnable_paths.h"
+#include "unhex/vector_paths.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "every_string.h"
-#include "fast_relative.h"
-#include "href_string.h"
-#include "url_parser.h"
+#include "links/url/fast_relative.h"
+#include "links/url/url_parser.h"
+#include "tests/support/every_string.h"
+#include "tests/support/href_string.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "json_rows.h"
+#include "tests/url/json_rows.h"
 
 #include <cstdint>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "href_string.h"
-#include "json_rows.h"
-#include "url_parser.h"
+#include "links/url/url_parser.h"
+#include "tests/support/href_string.h"
+#include "tests/url/json_rows.h"
 
 namespace {
 

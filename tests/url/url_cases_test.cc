@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "href_string.h"
-#include "url_parser.h"
+#include "links/url/url_parser.h"
+#include "tests/support/href_string.h"
 
 namespace {
 

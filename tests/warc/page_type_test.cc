@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "warc/page_type.h"
+#include "links/warc/page_type.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run_program.h"
-#include "warc_builder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/warc_builder.h"
 
 namespace {
 

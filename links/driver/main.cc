@@ -1,0 +1,26 @@
+#include <unistd.h>
+
+#include <apr_general.h>
+#include <apr_pools.h>
+
+#include "links/common/out_of_memory.h"
+#include "links/driver/command_line.h"
+#include "links/driver/run_files.h"
+#include "links/output/link_output.h"
+
+namespace {
+
+int abortOnPoolFailure(int) { exitOutOfMemory(); }
+
+}  // namespace
+
+int main(int argc, const char* const* argv) {
+  if (apr_app_initialize(&argc, &argv, nullptr) != APR_SUCCESS) exitOutOfMemory();
+  apr_pool_t* pool = nullptr;
+  if (apr_pool_create_ex(&pool, nullptr, abortOnPoolFailure, nullptr) != APR_SUCCESS) exitOutOfMemory();
+  startLinkOutput(STDOUT_FILENO);
+  const RunOptions run = readCommandLine(pool, argc, argv);
+  const int exitCode = runFiles(run, argc, argv, pool);
+  const int written = finishLinkOutput();
+  return written != 0 ? written : exitCode;
+}

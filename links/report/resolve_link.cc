@@ -1,0 +1,135 @@
+#include "links/report/resolve_link.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "links/common/ascii_case.h"
+#include "links/common/out_of_memory.h"
+
+namespace {
+
+// The value under the whitespace rule: in place when nothing inside it changes, as with
+// most values, so that a long one is not held twice; else cleaned into scratch.
+const char* cleanedValue(const char* value, size_t n, LinkText* scratch, size_t* length) {
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  bool inside = false;
+  for (const char* p = start; p < end; ++p) inside |= *p == '\t' || *p == '\n' || *p == '\r';
+  if (!inside) {
+    *length = static_cast<size_t>(end - start);
+    return start;
+  }
+  cleanLinkValue(start, static_cast<size_t>(end - start), scratch);
+  *length = scratch->length;
+  return scratch->bytes;
+}
+
+// Without a base, a value that opens with no scheme is no URL: the parser's scheme start
+// and scheme states, in a loop short enough to spare most relative links the whole parse.
+// A leading control or space is left to the parser, which strips those first.
+bool opensWithoutScheme(const char* p, size_t n) {
+  if (n == 0) return true;
+  const auto isAlpha = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  if (static_cast<unsigned char>(p[0]) <= 0x20) return false;
+  if (!isAlpha(static_cast<unsigned char>(p[0]))) return true;
+  for (size_t i = 1; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == ':') return false;
+    if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+UrlResolver* makeUrlResolver() {
+  void* memory = std::malloc(sizeof(UrlResolver));
+  if (!memory) exitOutOfMemory();
+  UrlResolver* resolver = new (memory) UrlResolver;
+  static const char kStandIn[] = "https://stand.in/";
+  parseUrl(kStandIn, sizeof kStandIn - 1, nullptr, &resolver->standIn, &resolver->scratch);
+  return resolver;
+}
+
+void freeUrlResolver(UrlResolver* resolver) {
+  if (!resolver) return;
+  resolver->~UrlResolver();
+  std::free(resolver);
+}
+
+void setDocumentUrl(UrlResolver* resolver, const char* text) {
+  resolver->hasDocumentUrl = false;
+  resolver->hasBase = false;
+  if (!text) return;
+  LinkText cleaned{};
+  cleanLinkValue(text, std::strlen(text), &cleaned);
+  resolver->hasDocumentUrl =
+      parseUrl(cleaned.bytes, cleaned.length, nullptr, &resolver->documentUrl, &resolver->scratch);
+  releaseLinkText(&cleaned);
+  if (resolver->hasDocumentUrl) {
+    resolver->base = resolver->documentUrl;
+    resolver->hasBase = true;
+  }
+  resolver->fast.usable = false;
+  if (resolver->hasBase) prepareFastBase(resolver->base, &resolver->fast);
+}
+
+bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  size_t length = 0;
+  const char* href = cleanedValue(value, n, scratch, &length);
+  const UrlRecord* against = resolver->hasDocumentUrl ? &resolver->documentUrl : nullptr;
+  if (!parseUrl(href, length, against, &resolver->url, &resolver->scratch)) return false;
+  // A base tag may be as long as a page: its URL moves into place, never copied.
+  swapUrls(&resolver->base, &resolver->url);
+  resolver->hasBase = true;
+  prepareFastBase(resolver->base, &resolver->fast);
+  return true;
+}
+
+void cleanLinkValue(const char* value, size_t n, LinkText* out) {
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  char* bytes = reserveLinkText(out, static_cast<size_t>(end - start));
+  size_t length = 0;
+  for (const char* p = start; p < end; ++p) {
+    if (*p != '\t' && *p != '\n' && *p != '\r') bytes[length++] = *p;
+  }
+  bytes[length] = '\0';
+  out->length = length;
+}
+
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && asciiWhitespace(*start)) ++start;
+  while (end > start && asciiWhitespace(end[-1])) --end;
+  size_t length = static_cast<size_t>(end - start);
+  size_t headLength = 0;
+  size_t tailStart = 0;
+  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
+  // it stands, and needs no copy.
+  if (resolver->hasBase && resolveFast(resolver->fast, start, length, &headLength, &tailStart)) {
+    resolved.head = resolver->fast.directory.data();
+    resolved.headLength = headLength;
+    resolved.tail = start + tailStart;
+    resolved.tailLength = length - tailStart;
+    return resolved;
+  }
+  const char* link = cleanedValue(start, length, scratch, &length);
+  resolved.written = link;
+  resolved.writtenLength = length;
+  const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
+  if ((base || !opensWithoutScheme(link, length)) && parseUrl(link, length, base, &resolver->url, &resolver->scratch)) {
+    resolved.url = &resolver->url;
+    return resolved;
+  }
+  resolved.rejected = base || (resolver->marksRejected &&
+                               !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch));
+  return resolved;
+}

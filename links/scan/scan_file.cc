@@ -1,0 +1,224 @@
+#include "links/scan/scan_file.h"
+
+#include <apr_portable.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "links/browser/browser_scan.h"
+#include "links/browser_text/encoding_sniff.h"
+#include "links/browser_text/text_decoder.h"
+#include "links/common/out_of_memory.h"
+#include "links/markup/markup.h"
+#include "links/scan/read_available.h"
+
+namespace {
+
+constexpr size_t kBlock = size_t{1} << 20;
+
+// The bytes from the first one the scan may still come back to, then what has been read since.
+struct Window {
+  char* bytes;
+  size_t capacity;
+  size_t length;
+};
+
+// The scanner a document is read with: the default one, or under -b the browser's tokenizer.
+struct ActiveScan {
+  bool browser;
+  MarkupScan markup;
+  BrowserScan tokenizer;
+};
+
+void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan) {
+  active->browser = (scan.scanOptions & ReadAsBrowser) != 0;
+  if (active->browser) {
+    beginBrowserScan(&active->tokenizer, window, 0);
+  } else {
+    beginMarkupScan(&active->markup, window, scan.scanOptions);
+  }
+  if (scan.lines) startLineCount(scan.lines, window);
+}
+
+const char* scanSome(ActiveScan* active, const DocumentScan& scan, const char* end, bool final) {
+  return active->browser ? scanBrowserWindow(&active->tokenizer, scan.reporter, end, final)
+                         : scanWindow(&active->markup, scan.reporter, end, final);
+}
+
+void moveScan(ActiveScan* active, const char* from, const char* to) {
+  if (active->browser) {
+    moveBrowserScan(&active->tokenizer, from, to);
+  } else {
+    moveMarkupScan(&active->markup, from, to);
+  }
+}
+
+void endScan(ActiveScan* active) {
+  if (active->browser) {
+    endBrowserScan(&active->tokenizer);
+  } else {
+    endMarkupScan(&active->markup);
+  }
+}
+
+// Line numbers survive the window's moves: every line end before `from` is counted
+// before the bytes go, and the count's position moves with them to `to`.
+void moveLines(LineCount* lines, const char* from, const char* to) {
+  if (!lines) return;
+  lineAt(lines, from);
+  lines->countedTo = to + (lines->countedTo - from);
+}
+
+// Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
+void reserveWindow(Window* window, size_t needed, size_t most, ActiveScan* active, bool begun, LineCount* lines) {
+  if (window->capacity >= needed) return;
+  const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
+  char* grown = static_cast<char*>(std::malloc(capacity));
+  if (!grown) exitOutOfMemory();
+  if (window->length) std::memcpy(grown, window->bytes, window->length);
+  if (begun) {
+    moveScan(active, window->bytes, grown);
+    moveLines(lines, window->bytes, grown);
+  }
+  std::free(window->bytes);
+  window->bytes = grown;
+  window->capacity = capacity;
+}
+
+// Drops the bytes before keep, the first one the scan may still come back to; the scan's
+// positions and the line count move with the bytes kept.
+void slideWindow(Window* window, const char* keep, ActiveScan* active, LineCount* lines) {
+  const size_t kept = static_cast<size_t>(window->bytes + window->length - keep);
+  moveLines(lines, keep, window->bytes);
+  std::memmove(window->bytes, keep, kept);
+  moveScan(active, keep, window->bytes);
+  window->length = kept;
+}
+
+// Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
+// ones, and the window filled with their text in UTF-8, which the tokenizer reads.
+apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document& document) {
+  char* const raw = static_cast<char*>(std::malloc(kBlock));
+  if (!raw) exitOutOfMemory();
+  size_t rawLength = 0;
+  TextDecoder decoder;
+  bool opened = false;
+  Window window{nullptr, 0, 0};
+  ActiveScan active;
+  bool begun = false;
+  bool atEnd = false;
+  apr_status_t status = APR_SUCCESS;
+  while (!atEnd && status == APR_SUCCESS) {
+    // As for the plain scan: read until the text pending has at least doubled.
+    const size_t want = std::max(kBlock, window.length);
+    for (size_t added = 0; added < want && !atEnd;) {
+      size_t n = 0;
+      status = readAvailable(fd, raw + rawLength, kBlock - rawLength, &n);
+      if (status != APR_SUCCESS) break;
+      atEnd = n == 0;
+      rawLength += n;
+      if (!opened) {
+        // The prescan needs the first bytes together; a pipe may hand them over a few at a time.
+        if (rawLength < kPrescanBytes && !atEnd) continue;
+        const char* const charset = document.transportCharset;
+        const SniffedEncoding sniffed = sniffEncoding(raw, rawLength, charset, charset ? std::strlen(charset) : 0);
+        status = openTextDecoder(&decoder, sniffed.encoding);
+        if (status != APR_SUCCESS) break;
+        opened = true;
+      }
+      reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
+      if (!begun) {
+        beginScan(&active, window.bytes, scan);
+        begun = true;
+      }
+      char* const out = window.bytes + window.length;
+      const DecodedText text = decodeBlock(&decoder, raw, rawLength, atEnd, out);
+      if (text.bytes != out) std::memcpy(out, text.bytes, text.length);
+      window.length += text.length;
+      added += text.length;
+      rawLength = 0;
+    }
+    if (status != APR_SUCCESS || !begun) break;
+    const char* const keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
+    if (atEnd) break;
+    slideWindow(&window, keep, &active, scan.lines);
+  }
+  if (begun) endScan(&active);
+  if (opened) closeTextDecoder(&decoder);
+  std::free(window.bytes);
+  std::free(raw);
+  return status;
+}
+
+}  // namespace
+
+apr_status_t scanFile(const DocumentScan& scan, const Document& document, apr_file_t* file) {
+  apr_os_file_t fd = -1;
+  apr_status_t status = apr_os_file_get(&fd, file);
+  if (status != APR_SUCCESS) return status;
+  if (scan.scanOptions & ReadAsBrowser) return scanFileAsBrowser(fd, scan, document);
+  // The size a regular file reports keeps a small page's window small; pipes report none.
+  apr_finfo_t info;
+  bool sized = apr_file_info_get(&info, APR_FINFO_SIZE, file) == APR_SUCCESS && info.size > 0;
+  const size_t size = sized ? static_cast<size_t>(info.size) : 0;
+  size_t readSoFar = 0;
+
+  Window window{nullptr, 0, 0};
+  ActiveScan active;
+  bool begun = false;
+  bool atEnd = false;
+  while (!atEnd) {
+    // A file that has grown past the size it reported is read on as a pipe is, by doubling.
+    if (sized && readSoFar > size) sized = false;
+    // A construct the window cut is read again from its start: read until the bytes
+    // pending have at least doubled, so that a long one costs a bounded number of readings.
+    size_t want = std::max(kBlock, window.length);
+    // The rest of a file of known size and one byte more, so that the read which finds its end needs no room of its
+    // own.
+    const size_t rest = size > readSoFar ? size - readSoFar : 0;
+    if (sized && want >= rest) want = rest + 1;
+    // A file of known size needs no room past its end; a pipe may go on, so the window doubles.
+    reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &active, begun,
+                  scan.lines);
+    if (!begun) {
+      beginScan(&active, window.bytes, scan);
+      begun = true;
+    }
+    for (size_t got = 0; got < want;) {
+      size_t n = 0;
+      status = readAvailable(fd, window.bytes + window.length, want - got, &n);
+      if (status != APR_SUCCESS) break;
+      if (n == 0) {
+        atEnd = true;
+        break;
+      }
+      window.length += n;
+      got += n;
+      readSoFar += n;
+    }
+    if (status != APR_SUCCESS) break;
+    const char* const keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
+    if (atEnd) break;
+    slideWindow(&window, keep, &active, scan.lines);
+  }
+  if (begun) endScan(&active);
+  std::free(window.bytes);
+  return status;
+}
+
+void scanDocumentBuffer(const DocumentScan& scan, const Document& document, const char* bytes, size_t n) {
+  if (scan.scanOptions & ReadAsBrowser) {
+    // The encoding from the byte order mark, the charset the transport gave, or the page's first bytes.
+    const char* const charset = document.transportCharset;
+    const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
+    DecodedText text{bytes, n};
+    if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+    if (scan.lines) startLineCount(scan.lines, text.bytes);
+    scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
+    return;
+  }
+  if (scan.lines) startLineCount(scan.lines, bytes);
+  scanMarkupWithOptions(scan.reporter, bytes, n, scan.scanOptions);
+}
