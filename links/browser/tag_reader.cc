@@ -254,6 +254,7 @@ ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, cons
   tag.attributes = scan->attributes.records;
   tag.tagStart = lt;
   tag.tagEnd = p;
+  tag.copies = nullptr;
   reportLinks(&tag, reporter);
   return ScanStep{p, false};
 }

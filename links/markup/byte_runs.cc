@@ -11,13 +11,6 @@
 #define QV_HAVE_WIDE_RUNS 1  // SSE2 is part of x86-64; AVX2 is looked up at run time
 #endif
 
-RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly) {
-  if (plainOnly || !cpu.sse2) return RunPath::Plain;
-  return cpu.avx2 ? RunPath::Avx2 : RunPath::Sse2;
-}
-
-bool plainRunsAsked(const char* value) { return value != nullptr && value[0] == '1' && value[1] == '\0'; }
-
 const char* skipSpaceRunPlain(const char* p, const char* end) {
   while (p < end && hasClass(*p, SpaceByte)) ++p;
   return p;
@@ -122,8 +115,7 @@ __attribute__((target("avx2"))) const char* runEnd32(const char* known, const ch
   return runEnd16<Run>(known, p, end);
 }
 
-// A read of a flag the runtime set at start-up.
-bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool cpuHasAvx2() { return vectorCpuFlags().avx2; }
 
 // The choice made once, before main, as the searches read it.
 struct ActiveRuns {
@@ -132,9 +124,7 @@ struct ActiveRuns {
 };
 
 ActiveRuns chooseActiveRuns() {
-  // The runtime's own constructor may not have run yet.
-  __builtin_cpu_init();
-  const RunPath path = chooseRunPath(RunCpuFlags{true, cpuHasAvx2()}, plainRunsAsked(std::getenv("QV_NO_SIMD")));
+  const RunPath path = startupVectorPath();
   return ActiveRuns{path, path == RunPath::Plain ? PTRDIFF_MAX : 16};
 }
 

@@ -2,6 +2,8 @@
 // unquoted-value loops, classified many bytes at a time where the CPU allows.
 #pragma once
 
+#include "links/structure/vector_path.h"
+
 // Each returns the first position at or after p whose byte ends the run, or end.
 // Nothing at or after end is read, and nothing before p.
 const char* skipSpaceRun(const char* p, const char* end);          // runs of SpaceByte
@@ -14,23 +16,18 @@ const char* skipNameRunPlain(const char* p, const char* end);
 const char* findUnquotedValueEndPlain(const char* p, const char* end);
 
 // Each path on its own, so that the tests can check every one this CPU has, whichever the
-// functions above take; a path is only called where cpuHasRunPath allows it.
-enum class RunPath { Plain, Sse2, Avx2 };
+// functions above take; a path is only called where cpuHasRunPath allows it. The choice is
+// the structural layer's, made by the same function from the same flags.
+using RunPath = VectorPath;
 bool cpuHasRunPath(RunPath path);
 
-// What the CPU offers the searches: SSE2 is part of every x86-64 CPU, AVX2 is looked up.
-struct RunCpuFlags {
-  bool sse2;
-  bool avx2;
-};
+using RunCpuFlags = VectorCpuFlags;
 
-// The widest path the functions above take: a function of its arguments alone, so that
-// every combination of flags can be tried. plainOnly is QV_NO_SIMD=1's asking for the plain
-// loops, to rule the vectorised ones out when a result looks wrong.
-RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly);
+// The widest path the functions above take (plainOnly is QV_NO_SIMD=1's asking for the plain loops).
+inline RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly) { return chooseVectorPath(cpu, plainOnly); }
 
 // True for the value of QV_NO_SIMD that asks for the plain loops: "1".
-bool plainRunsAsked(const char* value);
+inline bool plainRunsAsked(const char* value) { return plainVectorsAsked(value); }
 
 // The path this process took at start-up.
 RunPath chosenRunPath();

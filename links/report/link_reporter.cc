@@ -17,11 +17,12 @@ LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* 
 void startDocument(LinkReporter* reporter, const Document& document) {
   if (reporter->options & ResolveLinks) finishDocument(reporter);
   reporter->fileName = document.name ? document.name : "";
+  reporter->record = document.record;
   reporter->pool = document.pool;
   reporter->baseUrl = document.base ? apr_pstrdup(document.pool, document.base) : nullptr;
   if (reporter->options & ResolveLinks) {
     if (!reporter->resolver) reporter->resolver = makeUrlResolver();
-    reporter->resolver->marksRejected = (reporter->options & LabelRecords) != 0;
+    reporter->resolver->marksRejected = (reporter->options & kLabelledRecords) != 0;
     setDocumentUrl(reporter->resolver, document.base);
     reporter->baseWait = BaseAwaited;
   }
@@ -29,6 +30,8 @@ void startDocument(LinkReporter* reporter, const Document& document) {
 
 void finishDocument(LinkReporter* reporter) {
   if (reporter->options & ResolveLinks) writeWaitingLinks(reporter);
+  // The record's fields live no longer than its reading.
+  reporter->record = nullptr;
 }
 
 // Against the document's URL, before any of the page's links: it waits for no base tag.

@@ -18,7 +18,11 @@ enum ReportOptions : unsigned {
   NulRecords = 4,       // each record ends with a NUL rather than a line feed
   AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
   EscapeControls = 16,  // control bytes as \xHH: standard output is a terminal
+  JsonRecords = 32,     // each record a JSON object on a line of its own
 };
+
+// The records that name each link's line, and mark the values the URL parser turns away.
+constexpr unsigned kLabelledRecords = LabelRecords | JsonRecords;
 
 struct LinkReporter;
 

@@ -102,9 +102,13 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
   HeldBytes& held = loop->held;
   apr_pool_clear(loop->recordPool);
   loop->recordStart = heldOffset(&held, held.start);
-  loop->fields = RecordFields{
-      header.type, header.contentLength, copyField(loop->recordPool, header.targetUri, header.targetUriLength),
-      copyField(loop->recordPool, header.contentType, header.contentTypeLength), header.contentTypeLength};
+  loop->fields = RecordFields{header.type,
+                              header.contentLength,
+                              copyField(loop->recordPool, header.targetUri, header.targetUriLength),
+                              copyField(loop->recordPool, header.contentType, header.contentTypeLength),
+                              header.contentTypeLength,
+                              copyField(loop->recordPool, header.date, header.dateLength),
+                              copyField(loop->recordPool, header.recordId, header.recordIdLength)};
   loop->quiet = false;
   if (header.truncated) {
     // A crawler cuts records at a size limit on purpose: said, but the archive is whole.
@@ -289,7 +293,7 @@ bool atHeader(RecordLoop* loop) {
   if (r == HeaderTooLong) {
     apr_pool_clear(loop->recordPool);
     loop->recordStart = heldOffset(&held, held.start);
-    loop->fields = RecordFields{OtherRecord, 0, nullptr, nullptr, 0};
+    loop->fields = RecordFields{OtherRecord, 0, nullptr, nullptr, 0, nullptr, nullptr};
     loop->quiet = false;
     loop->inLongLine = false;
     loop->longHasLength = false;

@@ -29,8 +29,9 @@ const std::string kUsage =
     "\n    -P      Base of each file: this prefix and the file's name, e.g. https://"
     "\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)"
     "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
+    "\n    -j      Each link a JSON object on a line of its own (JSON Lines); not with -l or -0"
     "\n";
-const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
+const std::string kBanner = "\nThis is Quorvel " QV_VERSION " win";
 
 std::vector<std::string> withProgram(std::vector<std::string> args) {
   args.insert(args.begin(), kQvlinks);
@@ -121,6 +122,13 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
       {"-0 ends records with NUL", {"-0", "PAGE", "PAGE"}, std::string("x.html\0x.html\0", 14), "", 0},
       {"options cluster", {"-Rl0sa", "PAGE"}, page + std::string("\t1\ta\thref\tx.html\0", 17), "", 0},
       {"-h lists the new options", {"-R", "-h"}, kUsage, "", 22},
+      {"-j writes JSON Lines", {"-j", "PAGE"},
+       "{\"file\":\"" + page + "\",\"line\":1,\"tag\":\"a\",\"attr\":\"href\",\"url\":\"x.html\",\"value\":\"x.html\"}\n",
+       "", 0},
+      {"-j with -l is a usage error", {"-j", "-l", "PAGE"}, kUsage, "", 22},
+      {"-l with -j, clustered, too", {"-Rlj", "PAGE"}, kUsage, "", 22},
+      {"-j with -0 is a usage error", {"-0", "-j", "PAGE"}, kUsage, "", 22},
+      {"-j with -0 before any file is read", {"-j0", "missing.html"}, kUsage, "", 22},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +286,9 @@ TEST(QvlinksOptions, ResolvedLinks) {
       {"the first href of a base tag", "<base href=http://b/ href=http://c/><a href=x>", R, "http://b/x\n"},
       {"</head> ends the wait", "<head><link href=a></head><base href=http://b/><a href=c>", R,
        "http://h/d/a\nhttp://b/c\n"},
+      {"after </head> the wait is over: a later base tag serves only the links after it",
+       "<link href=a></head><link href=b><base href=\"http://o/\"><a href=c>", R,
+       "http://h/d/a\nhttp://h/d/b\nhttp://o/c\n"},
       {"<body> ends the wait", "<link href=a><body background=i.png><base href=http://b/><a href=c>", R,
        "http://h/d/a\nhttp://h/d/i.png\nhttp://b/c\n"},
       {"a start tag that cannot stand in a head ends the wait", "<link href=a><img src=i><base href=http://b/><a href=c>",
@@ -293,7 +304,7 @@ TEST(QvlinksOptions, ResolvedLinks) {
        "http://[::1]:8080/x\nhttp://[::1]/\n"},
       {"what browsers accept", "<a href='\xC3\xBC b.html'><a href='a|b^c'><a href='x#y#z'><a href='%zz'>"
        "<a href=HTTPS://EXAMPLE.com><a href=http://0x7f.1/>", R,
-       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b^c\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
+       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b%5Ec\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
        "http://127.0.0.1/\n"},
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
   };
