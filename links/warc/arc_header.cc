@@ -73,6 +73,8 @@ HeaderReading readArcHeader(const char* p, const char* end, RecordHeader* header
   const size_t startLength = sizeof kArcFileStart - 1;
   const bool fileRecord = header->targetUriLength >= startLength && strncasecmp(p, kArcFileStart, startLength) == 0;
   header->type = fileRecord ? OtherRecord : ResponseRecord;
+  header->date = date.p;
+  header->dateLength = date.n;
   uint64_t n = 0;
   for (size_t i = 0; i < lengthField.n; ++i) n = n * 10 + static_cast<uint64_t>(lengthField.p[i] - '0');
   header->contentLength = n;

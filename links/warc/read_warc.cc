@@ -93,6 +93,13 @@ void report(RecordLoop* loop, uint64_t streamOffset, const char* what, const cha
 
 const char* copyField(apr_pool_t* pool, const char* p, size_t n) { return p ? apr_pstrmemdup(pool, p, n) : nullptr; }
 
+// An ARC line's date, YYYYMMDDhhmmss, in the form of a WARC-Date, so that a record's date reads
+// alike from either kind of file; a date of another length as it stands.
+const char* arcDate(apr_pool_t* pool, const char* p, size_t n) {
+  if (n != 14) return copyField(pool, p, n);
+  return apr_psprintf(pool, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2sZ", p, p + 4, p + 6, p + 8, p + 10, p + 12);
+}
+
 void pageLinks(RecordLoop* loop, const char* block, size_t n) {
   reportRecordLinks(*loop->scan, loop->fields, block, n, &loop->buffers, loop->damage,
                     damageOffset(loop, loop->recordStart), loop->recordPool);
@@ -107,7 +114,8 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
                               copyField(loop->recordPool, header.targetUri, header.targetUriLength),
                               copyField(loop->recordPool, header.contentType, header.contentTypeLength),
                               header.contentTypeLength,
-                              copyField(loop->recordPool, header.date, header.dateLength),
+                              loop->arc ? arcDate(loop->recordPool, header.date, header.dateLength)
+                                        : copyField(loop->recordPool, header.date, header.dateLength),
                               copyField(loop->recordPool, header.recordId, header.recordIdLength)};
   loop->quiet = false;
   if (header.truncated) {

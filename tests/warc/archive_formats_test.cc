@@ -244,6 +244,13 @@ TEST(ArchiveFormats, ArcFilesReadAsResponses) {
        arcFileRecord("hand.arc") + v2,
        {},
        "http://arc.example/one.html\nhttp://arc.example/i.png\n"},
+      {"-j: the line's date as a WARC-Date, no record id",
+       arcFileRecord("hand.arc") + arcRecord("http://arc.example/old", "text/html", moved),
+       {"-j"},
+       "{\"uri\":\"http://arc.example/old\",\"date\":\"2024-06-11T09:30:00Z\",\"status\":301,\"offset\":" +
+           std::to_string(arcFileRecord("hand.arc").size()) +
+           ",\"line\":0,\"tag\":\"http\",\"attr\":\"location\",\"url\":\"http://arc.example/new/\","
+           "\"value\":\"/new/\",\"ok\":true}\n"},
   };
   int n = 0;
   for (const Row& r : rows) {
