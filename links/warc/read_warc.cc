@@ -327,7 +327,12 @@ bool atHeader(RecordLoop* loop) {
 // gone on whole, so that what is found does not hang on how the bytes came.
 bool searching(RecordLoop* loop) {
   HeldBytes& held = loop->held;
-  if (held.start == held.end) return false;
+  if (held.start == held.end) {
+    // The end may come when every byte before it was searched already.
+    if (loop->ended && loop->cutPending) report(loop, loop->cutAt, "record truncated: the file ends inside it");
+    if (loop->ended) loop->cutPending = false;
+    return false;
+  }
   const char* const p = held.bytes + held.start;
   const char* const next = findHeader(loop, p, held.bytes + held.end, loop->searchAtLine);
   if (next) {
