@@ -413,6 +413,9 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
   const std::string longUri = "https://long.example/" + std::string(size_t{1} << 20, 'x');
   const std::string longHeader =
       warcRecord({"WARC-Type: response", "WARC-Target-URI: " + longUri}, html("<a href=\"lost.html\">"));
+  const std::string truncatedAndCut =
+      warcRecord({"WARC-Type: response", "WARC-Target-URI: https://two.example/", "WARC-Truncated: time"},
+                 html("<a href=\"2.html\">" + std::string(60, 'x')));
   const std::vector<ArchiveCase> cases = {
       {"a request's length 5 MB too long, plain: the search goes back to its block",
        first + overLong + second + third,
@@ -467,6 +470,13 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
        links12,
        "qvlinks: FILE: offset 0: record truncated by its writer, WARC-Truncated: length\n",
        0},
+      {"WARC-Truncated on a record the file also cuts: noted, and the cut is damage",
+       first + truncatedAndCut.substr(0, truncatedAndCut.size() - 30),
+       {},
+       links12,
+       "qvlinks: FILE: offset " + plainAt1 + ": record truncated by its writer, WARC-Truncated: time\nqvlinks: FILE: offset " +
+           plainAt1 + ": record truncated: the file ends inside it\n",
+       74},
       {"the file ends inside a page: its links up to there",
        first + longRecord.substr(0, longRecord.size() / 2),
        {},
