@@ -22,9 +22,6 @@ const char* const kHtmlOpenings[] = {
     "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
     "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
 
-// Browsers look at no more than this much of a resource to sniff it.
-constexpr size_t kSniffedBytes = 1445;
-
 }  // namespace
 
 MediaType parseMediaType(const char* value, size_t n) {

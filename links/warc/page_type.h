@@ -20,6 +20,9 @@ bool mediaTypeIs(const MediaType& type, const char* lowerEssence);
 // The value of the first parameter so named (ignoring case), its quotes dropped.
 bool mediaParameter(const MediaType& type, const char* lowerName, const char** value, size_t* n);
 
+// Browsers look at no more than this much of a resource to sniff it.
+inline constexpr size_t kSniffedBytes = 1445;
+
 // True for a page: text/html or application/xhtml+xml; and when the type is absent or says
 // nothing (unknown/unknown, application/unknown, */*), for bytes that begin as HTML does.
 bool isPage(const char* contentType, size_t contentTypeLength, const char* payload, size_t payloadLength);

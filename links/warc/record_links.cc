@@ -139,21 +139,47 @@ void reportResponse(const DocumentScan& scan, const Document& record, ArchiveRec
 
 }  // namespace
 
+namespace {
+
+// A body of a type that may be a page, whose first n bytes are there: a type that says page
+// decides, and one that says nothing is sniffed once the bytes a browser sniffs are there (or
+// the body is). Undecided while they are not.
+BlockUse sniffedUse(const char* type, size_t typeLength, const char* body, size_t n, bool all) {
+  if (isPage(type, typeLength, nullptr, 0)) return BlockMayBePage;
+  if (n < kSniffedBytes && !all) return BlockUndecided;
+  return isPage(type, typeLength, body, n) ? BlockMayBePage : BlockPassedOver;
+}
+
+}  // namespace
+
 BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole) {
   if (fields.type == ResourceRecord) {
-    return mayBePage(fields.contentType, fields.contentTypeLength) ? BlockMayBePage : BlockPassedOver;
+    if (!mayBePage(fields.contentType, fields.contentTypeLength)) return BlockPassedOver;
+    return sniffedUse(fields.contentType, fields.contentTypeLength, head, n, whole);
   }
   if (n < 5 && !whole) return BlockUndecided;
   if (!holdsHttpResponse(fields, head, n)) return BlockPassedOver;
   HttpResponse response;
-  // A header this long is read with the rest.
+  // An HTTP header that has not ended by here heads no page a browser would show: held, such a
+  // block would cost its whole size.
   constexpr size_t kLongestHead = size_t{64} << 10;
   // Only the first bytes are read, however many have come: the answer must not hang on how they came.
   if (!readHttpResponse(head, std::min(n, kLongestHead), &response)) {
-    return whole || n >= kLongestHead ? BlockMayBePage : BlockUndecided;
+    if (n >= kLongestHead) return BlockPassedOver;
+    return whole ? BlockMayBePage : BlockUndecided;
   }
   if (isRedirect(response.status) && response.location.value) return BlockMayBePage;
-  return mayBePage(response.contentType.value, response.contentType.length) ? BlockMayBePage : BlockPassedOver;
+  const char* const type = response.contentType.value;
+  const size_t typeLength = response.contentType.length;
+  if (!mayBePage(type, typeLength)) return BlockPassedOver;
+  // Chunks or a coding hide the page's first bytes: such a body is held and read.
+  if (response.transferEncoding.value || response.contentEncoding.value) return BlockMayBePage;
+  // The sniff reads what the scan would: the body's first bytes within the head's window.
+  const bool bodyWhole = whole && n <= kLongestHead;
+  if (response.bodyLength >= kSniffedBytes || bodyWhole) {
+    return sniffedUse(type, typeLength, response.body, response.bodyLength, true);
+  }
+  return n >= kLongestHead ? BlockMayBePage : BlockUndecided;
 }
 
 void releasePayloadBuffers(PayloadBuffers* buffers) {

@@ -69,6 +69,23 @@ const LargeArchive kArchives[] = {
               pageRecord(1, pageOf(10, 1));
      },
      0, 10},
+    // A response whose HTTP header never ends: no page, passed over rather than held.
+    {"EndlessHttpHeaderPassedOver",
+     [] {
+       const std::string block = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nX-Long: " + std::string(48 * kMiB, 'a');
+       return warcRecord({"WARC-Type: response", "WARC-Target-URI: https://big.example/long",
+                          "Content-Type: application/http; msgtype=response"},
+                         block) +
+              pageRecord(1, pageOf(10, 1));
+     },
+     0, 10},
+    // Without a Content-Type, a body whose first bytes are no HTML is no page: passed over too.
+    {"LargeUntypedBodyPassedOver",
+     [] {
+       return responseRecord("https://big.example/blob", httpResponse("200 OK", {}, std::string(48 * kMiB, '\x01'))) +
+              pageRecord(1, pageOf(10, 1));
+     },
+     0, 10},
     {"LargePageInOneMember", [] { return gzipMember(pageRecord(1, pageOf(200000, 1))); }, 20 * kMiB, 200000},
     // A record of four mebibytes in members of a byte each: memory stays flat over them.
     {"ResourceInOneByteMembers",
