@@ -32,6 +32,7 @@ enum LoopState {
   LongHeader,    // a header past kMaxRecordHeader, read line by line for its Content-Length
   Deciding,      // a large block that may be a page: its first bytes tell whether it is held
   HoldingPage,   // a page's block, held whole from its start
+  StreamingPage, // a large page's block, read as it comes (feed)
   HoldingOther,  // a small block of another kind, held so that a lying length can be found out
   Passing,       // a block passed over as it comes
   AtTrailer,     // a passed-over block has ended: its CR LF CR LF must follow
@@ -61,6 +62,10 @@ struct RecordLoop {
   bool inLongLine;       // LongHeader: held.start is inside a line passed over
   bool longHasLength;    // LongHeader: a Content-Length was read
   bool cutPending;       // a record the file seemed to end inside is read again: a header found tells a lie
+  PageFeed feed;         // StreamingPage: the page its block's bytes before held.start went to
+  uint64_t blockStart;   // StreamingPage: the stream offset of the block's first byte
+  bool fedLine;          // StreamingPage: the last byte fed ends a line
+  bool feedHeld;         // StreamingPage: a header begins inside the block: the rest is held to see if it ends it
   uint64_t cutAt;        // and that record's offset
   RecordFields fields;
 };
@@ -143,6 +148,27 @@ void seekAfterDamage(RecordLoop* loop, bool atLineStart) {
   loop->searchAtLine = false;
 }
 
+// StreamingPage: the block's bytes not yet fed.
+uint64_t blockLeft(const RecordLoop* loop) {
+  return loop->blockStart + loop->fields.contentLength - heldOffset(&loop->held, loop->held.start);
+}
+
+// The next n held bytes to the page.
+void feedHeld(RecordLoop* loop, size_t n) {
+  HeldBytes& held = loop->held;
+  if (n == 0) return;
+  const char* const p = held.bytes + held.start;
+  feedPage(&loop->feed, p, n);
+  loop->fedLine = p[n - 1] == '\n';
+  held.start += n;
+}
+
+// The page ends after n held bytes more.
+void endFeed(RecordLoop* loop, uint64_t n) {
+  feedHeld(loop, static_cast<size_t>(n));
+  finishPageFeed(&loop->feed, *loop->scan);
+}
+
 // The file ended inside the record, or a damaged gzip member broke it (reported already):
 // a page's links up to there, then the search for the next record.
 void cutRecord(RecordLoop* loop, bool reported) {
@@ -152,6 +178,7 @@ void cutRecord(RecordLoop* loop, bool reported) {
   if (loop->state == HoldingPage || loop->state == Deciding) {
     pageLinks(loop, held.bytes + held.start, std::min<size_t>(heldLength(&held), loop->fields.contentLength));
   }
+  if (loop->state == StreamingPage) endFeed(loop, std::min<uint64_t>(heldLength(&held), blockLeft(loop)));
   held.start = held.end;
   seekAfterDamage(loop, true);
 }
@@ -236,6 +263,7 @@ bool memberEndsRecord(RecordLoop* loop, bool* wait) {
       const size_t trailer = loop->trailerLength;
       if (n >= trailer && std::memcmp(p - trailer, kEndOfRecord, trailer) == 0) n -= trailer;
       if (loop->state == HoldingPage || loop->state == Deciding) pageLinks(loop, block, n);
+      if (loop->state == StreamingPage) endFeed(loop, n);
       held.start = static_cast<size_t>(p - held.bytes);
       seekAfterDamage(loop, true);
       return true;
@@ -252,8 +280,8 @@ void forgetPassedMembers(RecordLoop* loop) {
   MemberMarks* const marks = memberMarks(loop);
   if (!marks) return;
   uint64_t from = heldOffset(&loop->held, loop->held.start);
-  const bool inBlock = loop->state == Deciding || loop->state == HoldingPage || loop->state == HoldingOther ||
-                       loop->state == Passing || loop->state == AtTrailer;
+  const bool inBlock = loop->state == Deciding || loop->state == HoldingPage || loop->state == StreamingPage ||
+                       loop->state == HoldingOther || loop->state == Passing || loop->state == AtTrailer;
   // The members not yet asked whether they begin a header stay.
   if (inBlock && loop->memberRecord) from = std::min(from, loop->checkedTo);
   forgetMembersBetween(marks, loop->recordStart, from);
@@ -430,6 +458,73 @@ bool deciding(RecordLoop* loop) {
       blockUse(loop->fields, held.bytes + held.start, n, n == loop->fields.contentLength || loop->ended);
   if (use == BlockUndecided) return false;
   loop->state = use == BlockPassedOver ? Passing : HoldingPage;
+  if (use == BlockMayBePage && startPageFeed(&loop->feed, *loop->scan, loop->fields, held.bytes + held.start, n,
+                                             damageOffset(loop, loop->recordStart), loop->recordPool)) {
+    loop->state = StreamingPage;
+    loop->blockStart = heldOffset(&held, held.start);
+    loop->fedLine = false;
+    loop->feedHeld = false;
+  }
+  return true;
+}
+
+// A large page's block, fed to the page as it comes. Its end is found as a held block's is:
+// the bytes the answer may hang on (a header that may begin inside the block, and the CR LF
+// CR LF before it or at the block's end) are not fed until it is known, so the page is the
+// one a held block would give.
+bool streamingPage(RecordLoop* loop) {
+  HeldBytes& held = loop->held;
+  bool wait = false;
+  if (memberEndsRecord(loop, &wait)) return true;
+  if (wait) return false;
+  const size_t trailer = loop->trailerLength;
+  const char* const from = held.bytes + held.start;
+  const char* const end = held.bytes + held.end;
+  const bool atLine = heldOffset(&held, held.start) != loop->blockStart && loop->fedLine;
+  const uint64_t left = blockLeft(loop);
+  const char* next = findHeader(loop, from, end, atLine);
+  if (next && static_cast<uint64_t>(next - from) >= left + trailer) next = nullptr;
+  if (!loop->feedHeld) {
+    if (next) {
+      const size_t before = static_cast<size_t>(next - from);
+      RecordHeader header;
+      size_t length = 0;
+      const bool incomplete = readHeader(loop, next, end, &header, &length) == HeaderIncomplete;
+      feedHeld(loop, before > trailer ? before - trailer : 0);
+      if (incomplete && !loop->ended) return false;
+      loop->feedHeld = true;
+      return true;
+    }
+    const uint64_t ready = std::min<uint64_t>(heldLength(&held), left);
+    if (ready > trailer) feedHeld(loop, static_cast<size_t>(ready - trailer));
+  }
+  const char* const rest = held.bytes + held.start;
+  const size_t have = heldLength(&held);
+  const uint64_t restLeft = blockLeft(loop);
+  if (have < restLeft + trailer && !loop->ended) return false;
+  if (have >= restLeft + trailer && std::memcmp(rest + restLeft, kEndOfRecord, trailer) == 0) {
+    endFeed(loop, restLeft);
+    held.start += trailer;
+    loop->state = AtHeader;
+    return true;
+  }
+  if (next) {
+    RecordHeader header;
+    size_t length = 0;
+    if (readHeader(loop, next, end, &header, &length) == HeaderIncomplete && !loop->ended) return false;
+    report(loop, loop->recordStart, "Content-Length does not end the record");
+    size_t n = static_cast<size_t>(next - rest);
+    if (n >= trailer && std::memcmp(next - trailer, kEndOfRecord, trailer) == 0) n -= trailer;
+    endFeed(loop, n);
+    held.start = static_cast<size_t>(next - held.bytes);
+    seekAfterDamage(loop, true);
+  } else if (have >= restLeft + trailer) {
+    report(loop, loop->recordStart, "Content-Length does not end the record");
+    endFeed(loop, restLeft);
+    seekAfterDamage(loop, false);
+  } else {
+    cutRecord(loop, false);
+  }
   return true;
 }
 
@@ -516,6 +611,8 @@ bool step(RecordLoop* loop) {
     case HoldingPage:
     case HoldingOther:
       return holding(loop);
+    case StreamingPage:
+      return streamingPage(loop);
     case Passing:
       return passing(loop);
     case AtTrailer:
@@ -588,6 +685,8 @@ apr_status_t readWarc(ArchiveSource* source, const DocumentScan& scan, WarcDamag
       seekAfterDamage(&loop, true);
     }
   }
+  // A run cut short (a failed write or read) leaves a page begun.
+  if (loop.state == StreamingPage) finishPageFeed(&loop.feed, scan);
   if (loop.container == GzipArchive) endGzipMembers(&loop.members);
   if (loop.container == ZstdArchive) endZstdFrames(&loop.frames);
   releaseHeld(&loop.held);

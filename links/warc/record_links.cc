@@ -141,6 +141,10 @@ void reportResponse(const DocumentScan& scan, const Document& record, ArchiveRec
 
 namespace {
 
+// An HTTP header that has not ended by here heads no page a browser would show: held, such a
+// block would cost its whole size.
+constexpr size_t kLongestHead = size_t{64} << 10;
+
 // A body of a type that may be a page, whose first n bytes are there: a type that says page
 // decides, and one that says nothing is sniffed once the bytes a browser sniffs are there (or
 // the body is). Undecided while they are not.
@@ -160,9 +164,6 @@ BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool w
   if (n < 5 && !whole) return BlockUndecided;
   if (!holdsHttpResponse(fields, head, n)) return BlockPassedOver;
   HttpResponse response;
-  // An HTTP header that has not ended by here heads no page a browser would show: held, such a
-  // block would cost its whole size.
-  constexpr size_t kLongestHead = size_t{64} << 10;
   // Only the first bytes are read, however many have come: the answer must not hang on how they came.
   if (!readHttpResponse(head, std::min(n, kLongestHead), &response)) {
     if (n >= kLongestHead) return BlockPassedOver;
@@ -180,6 +181,49 @@ BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool w
     return sniffedUse(type, typeLength, response.body, response.bodyLength, true);
   }
   return n >= kLongestHead ? BlockMayBePage : BlockUndecided;
+}
+
+bool startPageFeed(PageFeed* feed, const DocumentScan& scan, const RecordFields& fields, const char* head, size_t n,
+                   uint64_t offset, apr_pool_t* recordPool) {
+  *feed = PageFeed{};
+  feed->info = ArchiveRecordInfo{fields.date, fields.recordId, 0, offset};
+  const char* type = fields.contentType;
+  size_t typeLength = fields.contentTypeLength;
+  if (fields.type == ResourceRecord) {
+    if (!isPage(type, typeLength, head, n)) return false;
+  } else {
+    if (!holdsHttpResponse(fields, head, n)) return false;
+    HttpResponse response;
+    if (!readHttpResponse(head, std::min(n, kLongestHead), &response)) return false;
+    if (isRedirect(response.status) && response.location.value) return false;
+    if (response.transferEncoding.value || response.contentEncoding.value) return false;
+    type = response.contentType.value;
+    typeLength = response.contentType.length;
+    // The bytes blockUse sniffed, so that it and the scan agree.
+    if (!isPage(type, typeLength, nullptr, 0) &&
+        !(response.bodyLength >= kSniffedBytes && isPage(type, typeLength, response.body, response.bodyLength))) {
+      return false;
+    }
+    feed->info.httpStatus = response.status;
+    feed->headLeft = static_cast<size_t>(response.body - head);
+  }
+  const Document record{fields.targetUri ? fields.targetUri : "", recordPool, fields.targetUri, nullptr, &feed->info};
+  startDocument(scan.reporter, record);
+  Document page = record;
+  page.transportCharset = charsetOf(recordPool, type, typeLength);
+  startDocumentStream(&feed->stream, scan, page);
+  return true;
+}
+
+void feedPage(PageFeed* feed, const char* bytes, size_t n) {
+  const size_t skipped = std::min(n, feed->headLeft);
+  feed->headLeft -= skipped;
+  if (n > skipped) feedDocumentStream(&feed->stream, bytes + skipped, n - skipped);
+}
+
+void finishPageFeed(PageFeed* feed, const DocumentScan& scan) {
+  finishDocumentStream(&feed->stream);
+  finishDocument(scan.reporter);
 }
 
 void releasePayloadBuffers(PayloadBuffers* buffers) {

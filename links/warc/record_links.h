@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "links/report/document.h"
 #include "links/report/link_text.h"
+#include "links/scan/document_stream.h"
 #include "links/warc/record_header.h"
 #include "links/warc/warc_damage.h"
 
@@ -43,6 +45,22 @@ enum BlockUse {
 // What a large block is, from its first n bytes (all of it when `whole`): so that an image or
 // a video is passed over as it comes rather than held.
 BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole);
+
+// A large page read as its block comes, so that it is never held whole: a resource's block,
+// or a response's body without chunks or a coding, through the window files are read with.
+struct PageFeed {
+  ArchiveRecordInfo info;
+  DocumentStream stream;
+  size_t headLeft;  // bytes of the HTTP header still to come, which are no part of the page
+};
+
+// True when the block whose first bytes are [head, head + n) (those blockUse read) is such a
+// page; it is then begun as a document of its own, to be fed the whole block, its HTTP header
+// included, and finished.
+bool startPageFeed(PageFeed* feed, const DocumentScan& scan, const RecordFields& fields, const char* head, size_t n,
+                   uint64_t offset, apr_pool_t* recordPool);
+void feedPage(PageFeed* feed, const char* bytes, size_t n);
+void finishPageFeed(PageFeed* feed, const DocumentScan& scan);
 
 // Reports the links of the record whose block is [block, block + n), at `offset` for damage,
 // as a document of its own: its pool is recordPool, its name and base its target URI.

@@ -1,5 +1,6 @@
 // qvlinks -W on large archives: the records come out, and memory stays within 16 MiB of the
-// smallest run plus the largest record it must hold (a page's; others are passed over).
+// smallest run plus the largest record it must hold (a chunked or coded page's; other pages
+// are read as they come, other blocks passed over).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -86,7 +87,15 @@ const LargeArchive kArchives[] = {
               pageRecord(1, pageOf(10, 1));
      },
      0, 10},
-    {"LargePageInOneMember", [] { return gzipMember(pageRecord(1, pageOf(200000, 1))); }, 20 * kMiB, 200000},
+    // A page is read as its block comes: what is held is the room a member is first tried in whole.
+    {"LargePageInOneMember", [] { return gzipMember(pageRecord(1, pageOf(200000, 1))); }, 8 * kMiB, 200000},
+    {"LargePagePlain", [] { return pageRecord(1, pageOf(400000, 1)); }, 0, 400000},
+    {"LargeResourcePlain",
+     [] {
+       return warcRecord({"WARC-Type: resource", "WARC-Target-URI: https://big.example/r/", "Content-Type: text/html"},
+                         pageOf(400000, 1));
+     },
+     0, 400000},
     // A record of four mebibytes in members of a byte each: memory stays flat over them.
     {"ResourceInOneByteMembers",
      [] {

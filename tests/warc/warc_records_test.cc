@@ -388,6 +388,64 @@ TEST(ArchiveRecords, LayoutsRecordKindsAndTheHttpLayer) {
   runCases(cases);
 }
 
+// A page larger than the reader holds is read as its block comes; its end is found as a held
+// page's is, so that it gives the same links.
+TEST(ArchiveRecords, LargePagesAreReadAsTheyCome) {
+  const size_t lines = 400000;  // of 6 bytes: past the mebibyte a block is held up to
+  std::string filler;
+  for (size_t i = 0; i < lines; ++i) filler += "text.\n";
+  const std::string uri = "https://big.example/";
+  const std::string body = "<a href=\"a.html\">\n" + filler + "<a href=\"z.html\">";
+  const std::string large = html(body);
+  const std::string whole = responseRecord(uri, large);
+  auto lying = [&](long by) {
+    return warcRecord({"WARC-Type: response", "WARC-Target-URI: " + uri,
+                       "Content-Type: application/http; msgtype=response"},
+                      large, "WARC/1.1", static_cast<long>(large.size()) + by);
+  };
+  const std::string second = page("https://two.example/", "<a href=\"2.html\">");
+  const std::string third = page("https://three.example/", "<a href=\"3.html\">");
+  const std::string az = "https://big.example/a.html\nhttps://big.example/z.html\n";
+  const std::string links23 = "https://two.example/2.html\nhttps://three.example/3.html\n";
+  const std::string embedded = "\r\n\r\nWARC/1.1\r\nWARC-Type: resource\r\nContent-Length: 3\r\n\r\nabc\r\n\r\n";
+  const std::string withRecordText =
+      responseRecord(uri, html("<a href=\"a.html\">\n" + filler + embedded + filler + "<a href=\"z.html\">"));
+  const std::string notEnd = "qvlinks: FILE: offset 0: Content-Length does not end the record\n";
+  const std::vector<ArchiveCase> cases = {
+      {"its length right: the page whole, then the next", whole + second, {}, az + "https://two.example/2.html\n", "", 0},
+      {"-l: lines counted across the pieces",
+       whole,
+       {"-l"},
+       uri + "\t1\ta\thref\thttps://big.example/a.html\n" + uri + "\t" + std::to_string(lines + 2) +
+           "\ta\thref\thttps://big.example/z.html\n",
+       "",
+       0},
+      {"a record's text inside a page whose length is right is the page's", withRecordText, {}, az, "", 0},
+      {"a length 1 MB too long: the next header ends the page", lying(1000000) + second + third, {}, az + links23,
+       notEnd, 74},
+      {"the same through a pipe", lying(1000000) + second + third, {}, az + links23, notEnd, 74, true},
+      {"a length too short: the page as long as it says, the search after it",
+       lying(-100) + second + third,
+       {},
+       "https://big.example/a.html\n" + links23,
+       notEnd,
+       74},
+      {"the file ends inside the page: its links up to there",
+       whole.substr(0, whole.size() / 2),
+       {},
+       "https://big.example/a.html\n",
+       "qvlinks: FILE: offset 0: record truncated: the file ends inside it\n",
+       74},
+      {"gzip record by record, a length too long: the next member ends the page",
+       gzipMember(lying(1000000)) + gzipMember(second) + gzipMember(third),
+       {},
+       az + links23,
+       notEnd,
+       74},
+  };
+  runCases(cases);
+}
+
 TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
   const std::string first = page("https://one.example/", "<a href=\"1.html\">");
   const std::string second = page("https://two.example/", "<a href=\"2.html\">");
