@@ -1,6 +1,7 @@
 // qvlinks -W on archives made by hand: the layouts public crawls and crawlers write, the
 // HTTP layer of a response, the records that are passed over, and every kind of damage,
 // each a row with the records, the messages and the exit code it must give.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,51 @@ TEST(ArchiveRecords, LargePagesAreReadAsTheyCome) {
        74},
   };
   runCases(cases);
+}
+
+// Large pages with lengths that lie, a record's text inside, a version line begun, cut
+// short: read from the file and through a pipe in pieces of any size, the same records and
+// the same messages, whichever way the bytes came.
+TEST(ArchiveRecords, LargePagesGiveTheSameRecordsInAnyPieces) {
+  std::mt19937 random(20261221);
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const std::string uri = "https://big.example/";
+  const std::string tail = page("https://two.example/", "<a href=\"2.html\">") +
+                           page("https://three.example/", "<a href=\"3.html\">");
+  const char* const inserts[] = {
+      "", "\r\n\r\nWARC/1.1\r\nWARC-Type: resource\r\nContent-Length: 3\r\n\r\nabc\r\n\r\n", "\nWARC/1.", "\r\n\r\n"};
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string body;
+    const size_t lines = 150000 + below(200000);
+    const size_t at = below(lines);
+    for (size_t i = 0; i < lines; ++i) {
+      body += (i % 1000 == 0) ? "<a href=\"l" + std::to_string(i) + ".html\">\n" : "text.\n";
+      if (i == at) body += inserts[round % 4];
+    }
+    const std::string block = html(body);
+    const long lie = (round / 4 % 3 == 0) ? 0 : (round / 4 % 3 == 1) ? 1 + static_cast<long>(below(3000000))
+                                                                    : -1 - static_cast<long>(below(5000));
+    std::string archive =
+        warcRecord({"WARC-Type: response", "WARC-Target-URI: " + uri, "Content-Type: application/http; msgtype=response"},
+                   block, "WARC/1.1", static_cast<long>(block.size()) + lie) +
+        tail;
+    if (round % 5 == 4) archive.resize(archive.size() / 2 + below(archive.size() / 2));
+    const std::string path = writeScratchFile("pieces-" + std::to_string(round) + ".warc", archive);
+    const ProgramRun file = runProgram({kQvlinks, "-W", "-l", path}, ProgramInput{});
+    ProgramInput input;
+    for (size_t from = 0; from < archive.size();) {
+      const size_t n = std::min(archive.size() - from, 1 + below(below(4) == 0 ? 16 : 200000));
+      input.stdinPieces.push_back(archive.substr(from, n));
+      from += n;
+    }
+    input.pauseMilliseconds = 1;
+    const ProgramRun piped = runProgram({kQvlinks, "-W", "-l", "-"}, input);
+    EXPECT_EQ(piped.out, file.out);
+    EXPECT_EQ(piped.err, replaced(file.err, path, "-"));
+    EXPECT_EQ(piped.exitCode, file.exitCode);
+    EXPECT_GT(file.out.size(), 0u);
+  }
 }
 
 TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
