@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "links/markup/byte_class.h"
 
@@ -10,13 +9,6 @@
 #include <immintrin.h>
 #define QV_HAVE_WIDE_RUNS 1  // SSE2 is part of x86-64; AVX2 is looked up at run time
 #endif
-
-RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly) {
-  if (plainOnly || !cpu.sse2) return RunPath::Plain;
-  return cpu.avx2 ? RunPath::Avx2 : RunPath::Sse2;
-}
-
-bool plainRunsAsked(const char* value) { return value != nullptr && value[0] == '1' && value[1] == '\0'; }
 
 const char* skipSpaceRunPlain(const char* p, const char* end) {
   while (p < end && hasClass(*p, SpaceByte)) ++p;
@@ -122,9 +114,6 @@ __attribute__((target("avx2"))) const char* runEnd32(const char* known, const ch
   return runEnd16<Run>(known, p, end);
 }
 
-// A read of a flag the runtime set at start-up.
-bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
-
 // The choice made once, before main, as the searches read it.
 struct ActiveRuns {
   RunPath path;
@@ -132,9 +121,7 @@ struct ActiveRuns {
 };
 
 ActiveRuns chooseActiveRuns() {
-  // The runtime's own constructor may not have run yet.
-  __builtin_cpu_init();
-  const RunPath path = chooseRunPath(RunCpuFlags{true, cpuHasAvx2()}, plainRunsAsked(std::getenv("QV_NO_SIMD")));
+  const RunPath path = chosenRunPath();
   return ActiveRuns{path, path == RunPath::Plain ? PTRDIFF_MAX : 16};
 }
 
@@ -182,10 +169,6 @@ inline const char* runEnd(const char* p, const char* end) {
 
 }  // namespace
 
-bool cpuHasRunPath(RunPath path) { return path != RunPath::Avx2 || cpuHasAvx2(); }
-
-RunPath chosenRunPath() { return kActiveRuns.path; }
-
 const char* skipSpaceRun(const char* p, const char* end) { return runEnd<SpaceRun, 2>(p, end); }
 // Names are mostly one to five bytes. There a byte loop whose exit the CPU predicts beats
 // a wide load whose result the next step must wait for, so the scanner keeps the loop.
@@ -199,10 +182,6 @@ const char* findUnquotedValueEndBy(RunPath path, const char* p, const char* end)
 }
 
 #else  // one byte at a time everywhere else
-
-bool cpuHasRunPath(RunPath path) { return path == RunPath::Plain; }
-
-RunPath chosenRunPath() { return RunPath::Plain; }
 
 const char* skipSpaceRun(const char* p, const char* end) { return skipSpaceRunPlain(p, end); }
 const char* skipNameRun(const char* p, const char* end) { return skipNameRunPlain(p, end); }

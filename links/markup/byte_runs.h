@@ -2,6 +2,8 @@
 // unquoted-value loops, classified many bytes at a time where the CPU allows.
 #pragma once
 
+#include "links/common/run_path.h"
+
 // Each returns the first position at or after p whose byte ends the run, or end.
 // Nothing at or after end is read, and nothing before p.
 const char* skipSpaceRun(const char* p, const char* end);          // runs of SpaceByte
@@ -14,26 +16,7 @@ const char* skipNameRunPlain(const char* p, const char* end);
 const char* findUnquotedValueEndPlain(const char* p, const char* end);
 
 // Each path on its own, so that the tests can check every one this CPU has, whichever the
-// functions above take; a path is only called where cpuHasRunPath allows it.
-enum class RunPath { Plain, Sse2, Avx2 };
-bool cpuHasRunPath(RunPath path);
-
-// What the CPU offers the searches: SSE2 is part of every x86-64 CPU, AVX2 is looked up.
-struct RunCpuFlags {
-  bool sse2;
-  bool avx2;
-};
-
-// The widest path the functions above take: a function of its arguments alone, so that
-// every combination of flags can be tried. plainOnly is QV_NO_SIMD=1's asking for the plain
-// loops, to rule the vectorised ones out when a result looks wrong.
-RunPath chooseRunPath(const RunCpuFlags& cpu, bool plainOnly);
-
-// True for the value of QV_NO_SIMD that asks for the plain loops: "1".
-bool plainRunsAsked(const char* value);
-
-// The path this process took at start-up.
-RunPath chosenRunPath();
+// functions above take (chosenRunPath()); a path is only called where cpuHasRunPath allows it.
 const char* skipSpaceRunBy(RunPath path, const char* p, const char* end);
 const char* skipNameRunBy(RunPath path, const char* p, const char* end);
 const char* findUnquotedValueEndBy(RunPath path, const char* p, const char* end);

@@ -111,6 +111,21 @@ const HostileDocument kDocuments[] = {
      16,
      {{"<bass", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
      {"-R", "-G", "http://h/"}},
+    // Decoding errors by the million, each a lead byte before an ASCII one: every error is
+    // one step on, not a search of the rest of the block again. Beside it as many lone
+    // error bytes, which never searched further than the next.
+    {"Big5LeadsBeforeAscii",
+     {{"<meta charset=big5>", 1}, {"\x81 ", 1000000}, {"<a href=x>", 1}},
+     {{"x\n", 1}},
+     1.5,
+     {{"<meta charset=big5>", 1}, {"\x80 ", 1000000}, {"<a href=x>", 1}},
+     {"-b"}},
+    {"EucJpLeadsBeforeAscii",
+     {{"<meta charset=euc-jp>", 1}, {"\xa1 ", 1000000}, {"<a href=x>", 1}},
+     {{"x\n", 1}},
+     1.5,
+     {{"<meta charset=euc-jp>", 1}, {"\x80 ", 1000000}, {"<a href=x>", 1}},
+     {"-b"}},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
