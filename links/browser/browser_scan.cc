@@ -361,6 +361,7 @@ void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* 
 void moveBrowserScan(BrowserScan* scan, const char* from, const char* to) { scan->resume = to + (scan->resume - from); }
 
 void endBrowserScan(BrowserScan* scan) {
+  releaseForeignStack(&scan->foreign);
   releaseTextArena(&scan->arena);
   releaseAttributeArray(&scan->attributes);
 }

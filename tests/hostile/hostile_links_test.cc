@@ -126,6 +126,13 @@ const HostileDocument kDocuments[] = {
      1.5,
      {{"<meta charset=euc-jp>", 1}, {"\x80 ", 1000000}, {"<a href=x>", 1}},
      {"-b"}},
+    // A million svg elements open: each is kept, by its whole name, in a few dozen bytes.
+    {"MillionOpenSvgElements",
+     {{"<svg>", 1}, {"<g>", 1000000}, {"<foreignObject><style><a href=no></style><a href=x>", 1}},
+     {{"x\n", 1}},
+     12,
+     {},
+     {"-b"}},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};
