@@ -8,11 +8,11 @@
 #include "links/markup/markup.h"
 #include "tests/support/crafted_families.h"
 
-struct ExtractContext {
+struct LinkReporter {
   size_t tags;
 };
 
-void reportLinks(const MarkupTag* tag, ExtractContext* context) { context->tags += tag->name[0] != '\0'; }
+void reportLinks(const MarkupTag* tag, LinkReporter* context) { context->tags += tag->name[0] != '\0'; }
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 double bestScanMs(const std::string& document, size_t* tags) {
   double best = 1e300;
   for (int run = 0; run < 3; ++run) {
-    ExtractContext context{0};
+    LinkReporter context{0};
     const auto start = std::chrono::steady_clock::now();
     scanMarkup(&context, document.data(), document.size());
     const auto stop = std::chrono::steady_clock::now();

@@ -8,11 +8,11 @@
 
 #include "links/markup/markup.h"
 
-struct ExtractContext {
+struct LinkReporter {
   size_t tags;
 };
 
-void reportLinks(const MarkupTag* tag, ExtractContext* context) { context->tags += tag->name[0] != '\0'; }
+void reportLinks(const MarkupTag* tag, LinkReporter* context) { context->tags += tag->name[0] != '\0'; }
 
 // Arguments: the file, and the number of scans (default 5).
 int main(int argc, char** argv) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   double best = 1e300;
   size_t tags = 0;
   for (int i = 0; i < scans; ++i) {
-    ExtractContext context{0};
+    LinkReporter context{0};
     const auto start = std::chrono::steady_clock::now();
     scanMarkup(&context, document.data(), document.size());
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

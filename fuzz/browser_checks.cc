@@ -19,13 +19,13 @@ struct Tag {
 
 }  // namespace
 
-struct ExtractContext {
+struct LinkReporter {
   std::vector<Tag>* tags;
   const char* origin;      // where the document's first byte lies now
   const char* windowEnd;   // past the window's last byte
 };
 
-void reportLinks(const MarkupTag* tag, ExtractContext* context) {
+void reportLinks(const MarkupTag* tag, LinkReporter* context) {
   FUZZ_CHECK(tag->tagStart >= context->origin && tag->tagStart < tag->tagEnd && tag->tagEnd <= context->windowEnd);
   FUZZ_CHECK(tag->tagStart[0] == '<' && tag->tagEnd[-1] == '>');
   FUZZ_CHECK(tag->name[0] != '\0');
@@ -46,7 +46,7 @@ std::vector<Tag> wholeScan(const char* document, size_t n, unsigned options) {
   std::unique_ptr<char[]> copy(new char[n ? n : 1]);
   if (n) std::memcpy(copy.get(), document, n);
   std::vector<Tag> tags;
-  ExtractContext context{&tags, copy.get(), copy.get() + n};
+  LinkReporter context{&tags, copy.get(), copy.get() + n};
   scanBrowserDocument(&context, copy.get(), n, options);
   return tags;
 }
@@ -67,7 +67,7 @@ std::vector<Tag> windowedScan(const char* document, size_t n, unsigned options, 
     window = std::move(grown);
     read += more;
     const bool final = read == n;
-    ExtractContext context{&tags, window.get() - dropped, window.get() + kept + more};
+    LinkReporter context{&tags, window.get() - dropped, window.get() + kept + more};
     const char* const keep = scanBrowserWindow(scan.get(), &context, window.get() + kept + more, final);
     FUZZ_CHECK(keep >= window.get() && keep <= window.get() + kept + more);
     if (final) break;

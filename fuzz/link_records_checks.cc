@@ -16,7 +16,7 @@
 #include "links/markup/markup.h"
 #include "links/output/link_output.h"
 #include "links/report/link_table.h"
-#include "links/report/report_links.h"
+#include "links/report/link_reporter.h"
 
 namespace {
 
@@ -134,18 +134,16 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
 
   apr_pool_t* pool = nullptr;
   FUZZ_CHECK(apr_pool_create(&pool, s.pool) == APR_SUCCESS);
-  ExtractContext context{};
-  context.pool = pool;
-  context.linkTable = s.linkTable;
-  context.options = (resolve ? ResolveLinks : 0u) | (label ? LabelRecords : 0u) | (nul ? NulRecords : 0u) |
-                    (added ? AddedLinkRows : 0u) | (terminal ? EscapeControls : 0u);
+  const unsigned options = (resolve ? ResolveLinks : 0u) | (label ? LabelRecords : 0u) | (nul ? NulRecords : 0u) |
+                           (added ? AddedLinkRows : 0u) | (terminal ? EscapeControls : 0u);
   const char* const fileName = "dir\tname\\.html";
-  context.fileName = fileName;
   // The tags stand on lines of the input itself.
   const char* const document = reinterpret_cast<const char*>(data);
-  startLineCount(&context.lines, document);
+  LineCount lines{nullptr, 1};
+  startLineCount(&lines, document);
+  LinkReporter* const reporter = makeLinkReporter(pool, options, s.linkTable, &lines);
   startLinkOutput(s.sink);
-  startDocumentBase(&context, hasBase ? parts[0].c_str() : nullptr);
+  startDocument(reporter, Document{fileName, pool, hasBase ? parts[0].c_str() : nullptr, nullptr, nullptr});
 
   size_t expected = 0;
   std::vector<std::string> expectedSrcset;
@@ -157,7 +155,7 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
     if (kind == 3) {
       attributes[0] = attribute("href", parts[1].c_str());
       MarkupTag base{"base", 0, 1, attributes, document, document + 1};
-      reportLinks(&base, &context);
+      reportLinks(&base, reporter);
     }
     attributes[0] = attribute("href", parts[2].c_str());
     tag = MarkupTag{"a", 0, 1, attributes, tag.tagStart, tag.tagStart + 1};
@@ -173,11 +171,11 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
     attributes[1] = attribute("content", parts[1].c_str());
     tag = MarkupTag{"meta", 0, 2, attributes, tag.tagStart, tag.tagStart + 1};
   }
-  reportLinks(&tag, &context);
-  finishDocumentLinks(&context);
+  reportLinks(&tag, reporter);
+  finishDocument(reporter);
   FUZZ_CHECK(finishLinkOutput() == 0);
   const std::string out = readSink(s.sink);
-  finishReport(&context);
+  finishReport(reporter);
   apr_pool_destroy(pool);
 
   const char terminator = nul ? '\0' : '\n';

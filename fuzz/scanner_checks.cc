@@ -10,7 +10,7 @@
 #include "tests/support/tag_invariants.h"
 
 // In place of qvlinks' context: the window, to hold every position against, and the tags seen.
-struct ExtractContext {
+struct LinkReporter {
   const char* document;  // where the document's byte at `offset` lies
   size_t length;         // the bytes the window holds
   std::vector<RecordedTag>* seen;
@@ -18,7 +18,7 @@ struct ExtractContext {
 };
 
 // The records are valid only during this call, so everything they point at is checked here.
-void reportLinks(const MarkupTag* tag, ExtractContext* context) {
+void reportLinks(const MarkupTag* tag, LinkReporter* context) {
   if (const char* broken = brokenTagInvariant(tag, context->document, context->length))
     checkFailed(broken, __FILE__, __LINE__);
   context->seen->push_back(recordTag(tag, context->document));
@@ -38,7 +38,7 @@ std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const 
   size_t from = 0;
   size_t end = ends.empty() ? size : ends[0];
   std::vector<char> window(document, document + end);
-  ExtractContext context{window.data(), end, &seen, 0};
+  LinkReporter context{window.data(), end, &seen, 0};
   MarkupScan scan;
   beginMarkupScan(&scan, window.data(), scanOptions);
   for (size_t i = 1;; ++i) {
@@ -53,7 +53,7 @@ std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const 
     window.swap(moved);
     from = keepOffset;
     end = next;
-    context = ExtractContext{window.data(), end - from, &seen, from};
+    context = LinkReporter{window.data(), end - from, &seen, from};
   }
   endMarkupScan(&scan);
   return seen;
@@ -65,7 +65,7 @@ void checkScanner(const uint8_t* data, size_t size) {
   const char* const document = reinterpret_cast<const char*>(data);
   const std::string before(document, size);
   std::vector<RecordedTag> seen;
-  ExtractContext context{document, size, &seen, 0};
+  LinkReporter context{document, size, &seen, 0};
   scanMarkup(&context, document, size);
   FUZZ_CHECK(before.compare(0, size, document, size) == 0);
 
@@ -89,7 +89,7 @@ void checkScanner(const uint8_t* data, size_t size) {
     if (round == 0) {
       // The raw-text skip too, whole against streamed.
       std::vector<RecordedTag> skipped;
-      ExtractContext whole{document, size, &skipped, 0};
+      LinkReporter whole{document, size, &skipped, 0};
       scanMarkupWithOptions(&whole, document, size, SkipRawText);
       FUZZ_CHECK(scanInWindows(document, size, ends, SkipRawText) == skipped);
     }

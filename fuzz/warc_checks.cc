@@ -16,7 +16,8 @@
 #include "fuzz/fuzz_checks.h"
 #include "links/output/link_output.h"
 #include "links/report/link_table.h"
-#include "links/report/report_links.h"
+#include "links/report/link_reporter.h"
+#include "links/scan/scan_file.h"
 #include "links/warc/read_warc.h"
 
 namespace {
@@ -60,12 +61,10 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   Setup& s = setup();
   apr_pool_t* pool = nullptr;
   FUZZ_CHECK(apr_pool_create(&pool, s.pool) == APR_SUCCESS);
-  ExtractContext context{};
-  context.pool = pool;
-  context.linkTable = s.linkTable;
-  context.options = options | ResolveLinks;
-  context.scanOptions = 0;
-  context.fileName = "archive";
+  LineCount lineCount{nullptr, 1};
+  LineCount* const labelLines = (options & LabelRecords) ? &lineCount : nullptr;
+  LinkReporter* const reporter = makeLinkReporter(pool, options | ResolveLinks, s.linkTable, labelLines);
+  const DocumentScan scan{reporter, 0, labelLines};
   char* messages = nullptr;
   size_t messagesLength = 0;
   FILE* stream = open_memstream(&messages, &messagesLength);
@@ -73,9 +72,9 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   WarcDamage damage{"qvlinks", "archive", stream, 0};
   ArchiveSource source = memorySource(archive.data(), archive.size(), pieceLimit);
   startLinkOutput(s.sink);
-  FUZZ_CHECK(readWarc(&source, &context, &damage) == APR_SUCCESS);
+  FUZZ_CHECK(readWarc(&source, scan, &damage, pool) == APR_SUCCESS);
   FUZZ_CHECK(finishLinkOutput() == 0);
-  finishReport(&context);
+  finishReport(reporter);
   apr_pool_destroy(pool);
   std::fclose(stream);
   Reading r{takeSink(s.sink), std::string(messages, messagesLength), damage.count};

@@ -144,15 +144,15 @@ ScanStep markupDeclaration(BrowserScan* scan, const char* lt, const char* end, b
 }
 
 // From a "<" in the data state.
-ScanStep tagOpen(BrowserScan* scan, ExtractContext* context, const char* lt, const char* end, bool final) {
+ScanStep tagOpen(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* end, bool final) {
   const char* const q = lt + 1;
   if (q == end) return final ? goOn(end) : stopAt(lt);
   const char c = *q;
-  if (isAsciiAlpha(c)) return readTag(scan, context, lt, q, false, end, final);
+  if (isAsciiAlpha(c)) return readTag(scan, reporter, lt, q, false, end, final);
   if (c == '/') {
     if (q + 1 == end) return final ? goOn(end) : stopAt(lt);
     const char d = q[1];
-    if (isAsciiAlpha(d)) return readTag(scan, context, lt, q + 1, true, end, final);
+    if (isAsciiAlpha(d)) return readTag(scan, reporter, lt, q + 1, true, end, final);
     if (d == '>') {
       traceEvent(scan, TraceNothing, lt, q + 2, nullptr, nullptr);
       return goOn(q + 2);
@@ -166,7 +166,7 @@ ScanStep tagOpen(BrowserScan* scan, ExtractContext* context, const char* lt, con
 
 // From a "<" in RCDATA, RAWTEXT or script data, escaped or not, where "</" may end the text.
 // Anything else is left to the caller: `*handled` false.
-ScanStep endTagInText(BrowserScan* scan, ExtractContext* context, const char* lt, const char* end, bool final,
+ScanStep endTagInText(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* end, bool final,
                       bool* handled) {
   *handled = true;
   if (lt + 1 == end) return final ? goOn(end) : stopAt(lt);
@@ -176,7 +176,7 @@ ScanStep endTagInText(BrowserScan* scan, ExtractContext* context, const char* lt
   }
   const Prefix tag = appropriateEndTag(scan, lt + 2, end);
   if (tag == CutPrefix && !final) return stopAt(lt);
-  if (tag == WholePrefix) return readTag(scan, context, lt, lt + 2, true, end, final);
+  if (tag == WholePrefix) return readTag(scan, reporter, lt, lt + 2, true, end, final);
   return goOn(lt + 2);
 }
 
@@ -185,26 +185,26 @@ const char* findByte(const char* p, const char* end, char c) {
 }
 
 // Data: text to the next "<", which may open a tag or a markup declaration.
-ScanStep dataText(BrowserScan* scan, ExtractContext* context, const char* p, const char* end, bool final) {
+ScanStep dataText(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
   const char* const lt = findByte(p, end, '<');
   if (!lt) return goOn(end);
-  return tagOpen(scan, context, lt, end, final);
+  return tagOpen(scan, reporter, lt, end, final);
 }
 
 // RCDATA and RAWTEXT: text to the next "<", which only the appropriate end tag ends.
-ScanStep rawText(BrowserScan* scan, ExtractContext* context, const char* p, const char* end, bool final) {
+ScanStep rawText(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
   const char* const lt = findByte(p, end, '<');
   if (!lt) return goOn(end);
   bool handled = false;
-  return endTagInText(scan, context, lt, end, final, &handled);
+  return endTagInText(scan, reporter, lt, end, final, &handled);
 }
 
 // Script data: as RAWTEXT, and "<!--" escapes the text; each byte of it may be cut off.
-ScanStep scriptData(BrowserScan* scan, ExtractContext* context, const char* p, const char* end, bool final) {
+ScanStep scriptData(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
   const char* const lt = findByte(p, end, '<');
   if (!lt) return goOn(end);
   bool handled = false;
-  const ScanStep step = endTagInText(scan, context, lt, end, final, &handled);
+  const ScanStep step = endTagInText(scan, reporter, lt, end, final, &handled);
   if (handled || lt[1] != '!') return step;
   if (lt + 2 == end || (lt[2] == '-' && lt + 3 == end)) return final ? goOn(end) : stopAt(lt);
   if (lt[2] != '-') return goOn(lt + 2);
@@ -226,9 +226,9 @@ ScanStep scriptWordSwitch(BrowserScan* scan, const char* lt, const char* letters
 }
 
 // Escaped: "</" may end the script, "<script" double-escapes it.
-ScanStep escapedLessThan(BrowserScan* scan, ExtractContext* context, const char* lt, const char* end, bool final) {
+ScanStep escapedLessThan(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* end, bool final) {
   bool handled = false;
-  const ScanStep step = endTagInText(scan, context, lt, end, final, &handled);
+  const ScanStep step = endTagInText(scan, reporter, lt, end, final, &handled);
   if (handled || !isAsciiAlpha(lt[1])) return step;
   return scriptWordSwitch(scan, lt, lt + 1, end, final, ScriptDoubleEscapedState);
 }
@@ -243,7 +243,7 @@ ScanStep doubleEscapedLessThan(BrowserScan* scan, const char* lt, const char* en
 // The escaped and double-escaped script states share one shape, three states each (no
 // dash, one, two): a run to "-" or "<", the dashes counted, "-->" back to script data;
 // only what a "<" begins differs.
-ScanStep escapedScript(BrowserScan* scan, ExtractContext* context, const char* p, const char* end, bool final) {
+ScanStep escapedScript(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
   const bool doubled = scan->state >= ScriptDoubleEscapedState;
   const int base = doubled ? ScriptDoubleEscapedState : ScriptEscapedState;
   const int dashes = scan->state - base;
@@ -263,7 +263,7 @@ ScanStep escapedScript(BrowserScan* scan, ExtractContext* context, const char* p
   }
   scan->state = static_cast<BrowserTextState>(base);
   if (c != '<') return goOn(q + 1);
-  return doubled ? doubleEscapedLessThan(scan, q, end, final) : escapedLessThan(scan, context, q, end, final);
+  return doubled ? doubleEscapedLessThan(scan, q, end, final) : escapedLessThan(scan, reporter, q, end, final);
 }
 
 // A comment the last window cut, from where its search begins again.
@@ -301,22 +301,22 @@ ScanStep cdataGoesOn(BrowserScan* scan, const char* p, const char* end, bool fin
 }
 
 // One step of the text loop in the state the scan stands in.
-ScanStep stepInState(BrowserScan* scan, ExtractContext* context, const char* p, const char* end, bool final) {
+ScanStep stepInState(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
   switch (scan->state) {
     case DataState:
-      return dataText(scan, context, p, end, final);
+      return dataText(scan, reporter, p, end, final);
     case RcdataState:
     case RawtextState:
-      return rawText(scan, context, p, end, final);
+      return rawText(scan, reporter, p, end, final);
     case ScriptDataState:
-      return scriptData(scan, context, p, end, final);
+      return scriptData(scan, reporter, p, end, final);
     case ScriptEscapedState:
     case ScriptEscapedDashState:
     case ScriptEscapedDashDashState:
     case ScriptDoubleEscapedState:
     case ScriptDoubleEscapedDashState:
     case ScriptDoubleEscapedDashDashState:
-      return escapedScript(scan, context, p, end, final);
+      return escapedScript(scan, reporter, p, end, final);
     case PlaintextState:
       return goOn(end);
     case CommentState:
@@ -366,10 +366,10 @@ void endBrowserScan(BrowserScan* scan) {
   releaseAttributeArray(&scan->attributes);
 }
 
-const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const char* end, bool final) {
+const char* scanBrowserWindow(BrowserScan* scan, LinkReporter* reporter, const char* end, bool final) {
   const char* p = scan->resume;
   while (p < end) {
-    const ScanStep step = stepInState(scan, context, p, end, final);
+    const ScanStep step = stepInState(scan, reporter, p, end, final);
     if (step.stop) {
       scan->resume = step.next;
       return step.next;
@@ -380,9 +380,9 @@ const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const 
   return end;
 }
 
-void scanBrowserDocument(ExtractContext* context, const char* document, size_t length, unsigned options) {
+void scanBrowserDocument(LinkReporter* reporter, const char* document, size_t length, unsigned options) {
   BrowserScan scan;
   beginBrowserScan(&scan, document, options);
-  scanBrowserWindow(&scan, context, document + length, true);
+  scanBrowserWindow(&scan, reporter, document + length, true);
   endBrowserScan(&scan);
 }

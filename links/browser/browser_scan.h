@@ -77,7 +77,7 @@ void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* 
 
 // Scans on from scan->resume up to end; `final` once that is the document's end. Returns the
 // first byte the scan may still come back to: the window keeps it and all after it.
-const char* scanBrowserWindow(BrowserScan* scan, ExtractContext* context, const char* end, bool final);
+const char* scanBrowserWindow(BrowserScan* scan, LinkReporter* reporter, const char* end, bool final);
 
 // The window's bytes from `from` on now lie at `to`.
 void moveBrowserScan(BrowserScan* scan, const char* from, const char* to);
@@ -85,4 +85,4 @@ void moveBrowserScan(BrowserScan* scan, const char* from, const char* to);
 void endBrowserScan(BrowserScan* scan);
 
 // One whole document as one window.
-void scanBrowserDocument(ExtractContext* context, const char* document, size_t length, unsigned options);
+void scanBrowserDocument(LinkReporter* reporter, const char* document, size_t length, unsigned options);

@@ -14,7 +14,7 @@ struct ScanStep {
 inline bool isAsciiAlpha(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 
 // A tag from its "<"; nameStart is its name's first byte (an ASCII letter).
-ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, const char* nameStart, bool isEndTag,
+ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* nameStart, bool isEndTag,
                  const char* end, bool final);
 
 // Comments: the end of a comment's text from p on: past its ">", with *dataEnd where its

@@ -297,7 +297,7 @@ void applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const S
   if (outcome.reportedName) std::memcpy(name, outcome.reportedName, std::strlen(outcome.reportedName) + 1);
 }
 
-void reportTag(BrowserScan* scan, ExtractContext* context, const char* lt, const char* gtEnd, bool isEndTag,
+void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* gtEnd, bool isEndTag,
                size_t kept) {
   const size_t count = kept ? writeAttributes(scan, kept) : 0;
   MarkupTag tag;
@@ -307,12 +307,12 @@ void reportTag(BrowserScan* scan, ExtractContext* context, const char* lt, const
   tag.attributes = scan->attributes.records;
   tag.tagStart = lt;
   tag.tagEnd = gtEnd;
-  reportLinks(&tag, context);
+  reportLinks(&tag, reporter);
 }
 
 }  // namespace
 
-ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, const char* nameStart, bool isEndTag,
+ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* nameStart, bool isEndTag,
                  const char* end, bool final) {
   const TagName name = readTagName(&scan->arena, nameStart, end);
   if (name.end == end) return cutOrDrop(scan, lt, end, final);
@@ -322,6 +322,6 @@ ScanStep readTag(BrowserScan* scan, ExtractContext* context, const char* lt, con
   const char* const gtEnd = readAttributes(scan, wants, name.end, end, &facts, &kept);
   if (!gtEnd) return cutOrDrop(scan, lt, end, final);
   applyTreeRules(scan, isEndTag, name.length, facts);
-  reportTag(scan, context, lt, gtEnd, isEndTag, kept);
+  reportTag(scan, reporter, lt, gtEnd, isEndTag, kept);
   return ScanStep{gtEnd, false};
 }

@@ -6,7 +6,7 @@
 #include "links/markup/scan_memory.h"
 #include "links/markup/text_arena.h"
 
-struct ExtractContext;
+struct LinkReporter;
 
 // One attribute of a start tag. name and value are set only once the tag is
 // complete; until then the scanner knows the attribute by its raw positions.
@@ -37,17 +37,17 @@ struct MarkupTag {
 int decodeCharRef(const char** position, const char* sliceEnd);
 
 // Scans the document and calls reportLinks once per complete tag, in document order.
-void scanMarkup(ExtractContext* context, const char* document, size_t length);
+void scanMarkup(LinkReporter* reporter, const char* document, size_t length);
 
 enum ScanOptions : unsigned {
   SkipRawText = 1,    // the text of script, style, textarea, title and xmp is not searched for tags
   ReadAsBrowser = 2,  // -b: the driver reads the document with the HTML Standard's tokenizer instead
 };
 
-// scanMarkup with ScanOptions. A second entry rather than a field of the context: the
-// scanner knows nothing of what a context holds (each program that links it has its own).
+// scanMarkup with ScanOptions. A second entry rather than a field of the reporter: the
+// scanner knows nothing of what a reporter holds (each program that links it has its own).
 // Both scan the whole document as one window of the streaming scan below.
-void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions);
+void scanMarkupWithOptions(LinkReporter* reporter, const char* document, size_t length, unsigned scanOptions);
 
 // A scan that reads its document a window at a time, giving the same calls of reportLinks
 // as scanMarkup on the whole. It holds addresses of its own blocks: begun, it stays put.
@@ -69,7 +69,7 @@ void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions)
 // Scans on from scan->resume up to end, the end of what the window holds; `final` once
 // that is the document's end. Returns the first byte the scan may still come back to:
 // the window must keep it and everything after it (moveMarkupScan), and may drop the rest.
-const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* end, bool final);
+const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end, bool final);
 
 // The window's bytes from `from` on now lie at `to`, `from` being what scanWindow returned
 // or later.
@@ -84,4 +84,4 @@ const char* skipComment(const char* start, const char* end);
 const char* skipDeclaration(const char* bang, const char* end);
 
 // The tag handler: scanMarkup calls it directly; the program linking the scanner defines it.
-void reportLinks(const MarkupTag* tag, ExtractContext* context);
+void reportLinks(const MarkupTag* tag, LinkReporter* reporter);

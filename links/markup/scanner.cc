@@ -216,7 +216,7 @@ void endMarkupScan(MarkupScan* scan) {
 // bytes, whitespace, and for a start tag its attributes up to ">". A broken tag backs
 // out (search again after its "<"). A tag the window cuts short is read again from its
 // "<" once more bytes have come; at the document's end it ends the scan.
-const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* end, bool final) {
+const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end, bool final) {
   ScanMemory* const memory = &scan->memory;
   TextArena* const arena = &scan->arena;
   MarkupTag tag{};
@@ -313,7 +313,7 @@ const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* en
     tag.isEndTag = isEndTag;
     tag.tagStart = lt;
     tag.tagEnd = p + 1;
-    reportLinks(&tag, context);
+    reportLinks(&tag, reporter);
     search = p + 1;
     if ((scan->options & SkipRawText) && !isEndTag && isRawTextElement(tag.name)) {
       search = skipRawText(tag.name, search, end);
@@ -328,13 +328,13 @@ const char* scanWindow(MarkupScan* scan, ExtractContext* context, const char* en
   return scan->resume;
 }
 
-void scanMarkupWithOptions(ExtractContext* context, const char* document, size_t length, unsigned scanOptions) {
+void scanMarkupWithOptions(LinkReporter* reporter, const char* document, size_t length, unsigned scanOptions) {
   MarkupScan scan;
   beginMarkupScan(&scan, document, scanOptions);
-  scanWindow(&scan, context, document + length, true);
+  scanWindow(&scan, reporter, document + length, true);
   endMarkupScan(&scan);
 }
 
-void scanMarkup(ExtractContext* context, const char* document, size_t length) {
-  scanMarkupWithOptions(context, document, length, 0);
+void scanMarkup(LinkReporter* reporter, const char* document, size_t length) {
+  scanMarkupWithOptions(reporter, document, length, 0);
 }

@@ -1,12 +1,8 @@
 #include "links/scan/scan_file.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <apr_portable.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +12,7 @@
 #include "links/browser_text/text_decoder.h"
 #include "links/common/out_of_memory.h"
 #include "links/markup/markup.h"
-#include "links/report/report_links.h"
+#include "links/scan/read_available.h"
 
 namespace {
 
@@ -29,82 +25,62 @@ struct Window {
   size_t length;
 };
 
-}  // namespace
-
-apr_status_t readAvailable(int fd, char* to, size_t n, size_t* got) {
-  for (;;) {
-    const ssize_t r = read(fd, to, n);
-    if (r >= 0) {
-      *got = static_cast<size_t>(r);
-      return APR_SUCCESS;
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd ready{fd, POLLIN, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return APR_FROM_OS_ERROR(errno);
-    } else if (errno != EINTR) {
-      return APR_FROM_OS_ERROR(errno);
-    }
-  }
-}
-
-namespace {
-
-// The scan a document is read with: the default scanner, or under -b the browser's tokenizer.
-struct DocumentScan {
+// The scanner a document is read with: the default one, or under -b the browser's tokenizer.
+struct ActiveScan {
   bool browser;
   MarkupScan markup;
   BrowserScan tokenizer;
 };
 
-void beginScan(DocumentScan* scan, const char* window, const ExtractContext* context) {
-  scan->browser = (context->scanOptions & ReadAsBrowser) != 0;
-  if (scan->browser) {
-    beginBrowserScan(&scan->tokenizer, window, 0);
+void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan) {
+  active->browser = (scan.scanOptions & ReadAsBrowser) != 0;
+  if (active->browser) {
+    beginBrowserScan(&active->tokenizer, window, 0);
   } else {
-    beginMarkupScan(&scan->markup, window, context->scanOptions);
+    beginMarkupScan(&active->markup, window, scan.scanOptions);
+  }
+  if (scan.lines) startLineCount(scan.lines, window);
+}
+
+const char* scanSome(ActiveScan* active, const DocumentScan& scan, const char* end, bool final) {
+  return active->browser ? scanBrowserWindow(&active->tokenizer, scan.reporter, end, final)
+                         : scanWindow(&active->markup, scan.reporter, end, final);
+}
+
+void moveScan(ActiveScan* active, const char* from, const char* to) {
+  if (active->browser) {
+    moveBrowserScan(&active->tokenizer, from, to);
+  } else {
+    moveMarkupScan(&active->markup, from, to);
   }
 }
 
-const char* scanSome(DocumentScan* scan, ExtractContext* context, const char* end, bool final) {
-  return scan->browser ? scanBrowserWindow(&scan->tokenizer, context, end, final)
-                       : scanWindow(&scan->markup, context, end, final);
-}
-
-void moveScan(DocumentScan* scan, const char* from, const char* to) {
-  if (scan->browser) {
-    moveBrowserScan(&scan->tokenizer, from, to);
+void endScan(ActiveScan* active) {
+  if (active->browser) {
+    endBrowserScan(&active->tokenizer);
   } else {
-    moveMarkupScan(&scan->markup, from, to);
-  }
-}
-
-void endScan(DocumentScan* scan) {
-  if (scan->browser) {
-    endBrowserScan(&scan->tokenizer);
-  } else {
-    endMarkupScan(&scan->markup);
+    endMarkupScan(&active->markup);
   }
 }
 
 // Line numbers survive the window's moves: every line end before `from` is counted
 // before the bytes go, and the count's position moves with them to `to`.
-void moveLines(ExtractContext* context, const char* from, const char* to) {
-  if (!(context->options & LabelRecords)) return;
-  lineAt(&context->lines, from);
-  context->lines.countedTo = to + (context->lines.countedTo - from);
+void moveLines(LineCount* lines, const char* from, const char* to) {
+  if (!lines) return;
+  lineAt(lines, from);
+  lines->countedTo = to + (lines->countedTo - from);
 }
 
 // Room for `needed` bytes, and for `most` at most; the scan's positions move with the kept bytes.
-void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* scan, bool begun,
-                   ExtractContext* context) {
+void reserveWindow(Window* window, size_t needed, size_t most, ActiveScan* active, bool begun, LineCount* lines) {
   if (window->capacity >= needed) return;
   const size_t capacity = std::max(needed, std::min(window->capacity * 2, most));
   char* grown = static_cast<char*>(std::malloc(capacity));
   if (!grown) exitOutOfMemory();
   if (window->length) std::memcpy(grown, window->bytes, window->length);
   if (begun) {
-    moveScan(scan, window->bytes, grown);
-    moveLines(context, window->bytes, grown);
+    moveScan(active, window->bytes, grown);
+    moveLines(lines, window->bytes, grown);
   }
   std::free(window->bytes);
   window->bytes = grown;
@@ -113,24 +89,24 @@ void reserveWindow(Window* window, size_t needed, size_t most, DocumentScan* sca
 
 // Drops the bytes before keep, the first one the scan may still come back to; the scan's
 // positions and the line count move with the bytes kept.
-void slideWindow(Window* window, const char* keep, DocumentScan* scan, ExtractContext* context) {
+void slideWindow(Window* window, const char* keep, ActiveScan* active, LineCount* lines) {
   const size_t kept = static_cast<size_t>(window->bytes + window->length - keep);
-  moveLines(context, keep, window->bytes);
+  moveLines(lines, keep, window->bytes);
   std::memmove(window->bytes, keep, kept);
-  moveScan(scan, keep, window->bytes);
+  moveScan(active, keep, window->bytes);
   window->length = kept;
 }
 
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
 // ones, and the window filled with their text in UTF-8, which the tokenizer reads.
-apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
+apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document& document) {
   char* const raw = static_cast<char*>(std::malloc(kBlock));
   if (!raw) exitOutOfMemory();
   size_t rawLength = 0;
   TextDecoder decoder;
   bool opened = false;
   Window window{nullptr, 0, 0};
-  DocumentScan scan;
+  ActiveScan active;
   bool begun = false;
   bool atEnd = false;
   apr_status_t status = APR_SUCCESS;
@@ -146,16 +122,15 @@ apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
       if (!opened) {
         // The prescan needs the first bytes together; a pipe may hand them over a few at a time.
         if (rawLength < kPrescanBytes && !atEnd) continue;
-        const char* const charset = context->transportCharset;
+        const char* const charset = document.transportCharset;
         const SniffedEncoding sniffed = sniffEncoding(raw, rawLength, charset, charset ? std::strlen(charset) : 0);
         status = openTextDecoder(&decoder, sniffed.encoding);
         if (status != APR_SUCCESS) break;
         opened = true;
       }
-      reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &scan, begun, context);
+      reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
       if (!begun) {
-        beginScan(&scan, window.bytes, context);
-        if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
+        beginScan(&active, window.bytes, scan);
         begun = true;
       }
       char* const out = window.bytes + window.length;
@@ -166,11 +141,11 @@ apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
       rawLength = 0;
     }
     if (status != APR_SUCCESS || !begun) break;
-    const char* const keep = scanSome(&scan, context, window.bytes + window.length, atEnd);
+    const char* const keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
     if (atEnd) break;
-    slideWindow(&window, keep, &scan, context);
+    slideWindow(&window, keep, &active, scan.lines);
   }
-  if (begun) endScan(&scan);
+  if (begun) endScan(&active);
   if (opened) closeTextDecoder(&decoder);
   std::free(window.bytes);
   std::free(raw);
@@ -179,11 +154,11 @@ apr_status_t scanFileAsBrowser(int fd, ExtractContext* context) {
 
 }  // namespace
 
-apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
+apr_status_t scanFile(const DocumentScan& scan, const Document& document, apr_file_t* file) {
   apr_os_file_t fd = -1;
   apr_status_t status = apr_os_file_get(&fd, file);
   if (status != APR_SUCCESS) return status;
-  if (context->scanOptions & ReadAsBrowser) return scanFileAsBrowser(fd, context);
+  if (scan.scanOptions & ReadAsBrowser) return scanFileAsBrowser(fd, scan, document);
   // The size a regular file reports keeps a small page's window small; pipes report none.
   apr_finfo_t info;
   bool sized = apr_file_info_get(&info, APR_FINFO_SIZE, file) == APR_SUCCESS && info.size > 0;
@@ -191,7 +166,7 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
   size_t readSoFar = 0;
 
   Window window{nullptr, 0, 0};
-  DocumentScan scan;
+  ActiveScan active;
   bool begun = false;
   bool atEnd = false;
   while (!atEnd) {
@@ -205,10 +180,10 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
     const size_t rest = size > readSoFar ? size - readSoFar : 0;
     if (sized && want >= rest) want = rest + 1;
     // A file of known size needs no room past its end; a pipe may go on, so the window doubles.
-    reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &scan, begun, context);
+    reserveWindow(&window, window.length + want, sized ? window.length + rest + 1 : SIZE_MAX, &active, begun,
+                  scan.lines);
     if (!begun) {
-      beginScan(&scan, window.bytes, context);
-      if (context->options & LabelRecords) startLineCount(&context->lines, window.bytes);
+      beginScan(&active, window.bytes, scan);
       begun = true;
     }
     for (size_t got = 0; got < want;) {
@@ -224,27 +199,26 @@ apr_status_t scanFile(apr_file_t* file, ExtractContext* context) {
       readSoFar += n;
     }
     if (status != APR_SUCCESS) break;
-    const char* const keep = scanSome(&scan, context, window.bytes + window.length, atEnd);
+    const char* const keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
     if (atEnd) break;
-    slideWindow(&window, keep, &scan, context);
+    slideWindow(&window, keep, &active, scan.lines);
   }
-  if (begun) endScan(&scan);
+  if (begun) endScan(&active);
   std::free(window.bytes);
   return status;
 }
 
-void scanDocumentBuffer(ExtractContext* context, const char* bytes, size_t n) {
-  if (context->scanOptions & ReadAsBrowser) {
+void scanDocumentBuffer(const DocumentScan& scan, const Document& document, const char* bytes, size_t n) {
+  if (scan.scanOptions & ReadAsBrowser) {
     // The encoding from the byte order mark, the charset the transport gave, or the page's first bytes.
-    const char* const charset = context->transportCharset;
+    const char* const charset = document.transportCharset;
     const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
     DecodedText text{bytes, n};
-    if (decodeWholeBuffer(sniffed.encoding, bytes, n, context->pool, &text) != APR_SUCCESS)
-      text = DecodedText{bytes, n};
-    if (context->options & LabelRecords) startLineCount(&context->lines, text.bytes);
-    scanBrowserDocument(context, text.bytes, text.length, 0);
+    if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+    if (scan.lines) startLineCount(scan.lines, text.bytes);
+    scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
     return;
   }
-  if (context->options & LabelRecords) startLineCount(&context->lines, bytes);
-  scanMarkupWithOptions(context, bytes, n, context->scanOptions);
+  if (scan.lines) startLineCount(scan.lines, bytes);
+  scanMarkupWithOptions(scan.reporter, bytes, n, scan.scanOptions);
 }

@@ -1,19 +1,30 @@
-// One open document, read and scanned: the driver's unit of work for each file named.
+// A document read and scanned as it comes: the unit of work files and archive records share.
 #pragma once
 
 #include <apr_file_io.h>
 
-struct ExtractContext;
+#include <cstddef>
+
+#include "links/output/line_count.h"
+#include "links/report/document.h"
+
+struct LinkReporter;
+
+// What reading any document of the run takes: the reporter its scanners hand their tags to,
+// the scanner's ScanOptions (markup.h), and under labelled records the line count the
+// window moves, the one the reporter reads (null without labels).
+struct DocumentScan {
+  LinkReporter* reporter;
+  unsigned scanOptions;
+  LineCount* lines;
+};
 
 // Reads the open file to its end in blocks and scans it as it comes, calling reportLinks
 // for each tag. APR_SUCCESS, or the status of the read that failed: the tags before the
-// failure have been reported then, and no others.
-apr_status_t scanFile(apr_file_t* file, ExtractContext* context);
+// failure have been reported then, and no others. Under -b the document's transport
+// charset counts in sniffing its encoding.
+apr_status_t scanFile(const DocumentScan& scan, const Document& document, apr_file_t* file);
 
-// One document already whole in memory, scanned as one window by the scanner the context's
-// options pick; with labelled records its lines are counted from bytes[0].
-void scanDocumentBuffer(ExtractContext* context, const char* bytes, size_t n);
-
-// Up to n bytes from fd into `to`, *got 0 only at the end. A descriptor left non-blocking by
-// whoever passed it on has nothing yet rather than failing: it is waited on.
-apr_status_t readAvailable(int fd, char* to, size_t n, size_t* got);
+// One document already whole in memory, scanned as one window by the scanner scan's options
+// pick; its lines are counted from bytes[0]. Its decoded text, under -b, lives in the document's pool.
+void scanDocumentBuffer(const DocumentScan& scan, const Document& document, const char* bytes, size_t n);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "links/scan/scan_file.h"
+#include "links/scan/read_available.h"
 
 ArchiveSource descriptorSource(int fd) { return ArchiveSource{fd, nullptr, 0, 0, 0, 0, false, 0}; }
 

@@ -8,7 +8,6 @@
 
 #include "links/common/out_of_memory.h"
 #include "links/output/link_output.h"
-#include "links/report/report_links.h"
 #include "links/warc/gzip_members.h"
 #include "links/warc/held_bytes.h"
 #include "links/warc/record_header.h"
@@ -29,7 +28,7 @@ enum LoopState {
 
 struct RecordLoop {
   ArchiveSource* source;
-  ExtractContext* context;
+  const DocumentScan* scan;
   WarcDamage* damage;
   bool gzip;
   GzipMembers members;
@@ -63,12 +62,8 @@ void report(RecordLoop* loop, uint64_t streamOffset, const char* what, const cha
 const char* copyField(apr_pool_t* pool, const char* p, size_t n) { return p ? apr_pstrmemdup(pool, p, n) : nullptr; }
 
 void pageLinks(RecordLoop* loop, const char* block, size_t n) {
-  ExtractContext* const context = loop->context;
-  apr_pool_t* const filePool = context->pool;
-  context->pool = loop->recordPool;
-  reportRecordLinks(context, loop->fields, block, n, &loop->buffers, loop->damage,
-                    damageOffset(loop, loop->recordStart));
-  context->pool = filePool;
+  reportRecordLinks(*loop->scan, loop->fields, block, n, &loop->buffers, loop->damage,
+                    damageOffset(loop, loop->recordStart), loop->recordPool);
 }
 
 void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLength) {
@@ -262,14 +257,14 @@ GzipFill fill(RecordLoop* loop, apr_status_t* status) {
 
 }  // namespace
 
-apr_status_t readWarc(ArchiveSource* source, ExtractContext* context, WarcDamage* damage) {
+apr_status_t readWarc(ArchiveSource* source, const DocumentScan& scan, WarcDamage* damage, apr_pool_t* pool) {
   RecordLoop loop{};
   loop.source = source;
-  loop.context = context;
+  loop.scan = &scan;
   loop.damage = damage;
   loop.state = Seeking;
   loop.atLineStart = true;
-  if (apr_pool_create(&loop.recordPool, context->pool) != APR_SUCCESS) exitOutOfMemory();
+  if (apr_pool_create(&loop.recordPool, pool) != APR_SUCCESS) exitOutOfMemory();
 
   // The first bytes tell a gzip file from a plain one; they stay held for a plain one.
   apr_status_t status = APR_SUCCESS;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "links/report/report_links.h"
+#include "links/report/link_reporter.h"
 #include "links/scan/scan_file.h"
 #include "links/warc/chunked_body.h"
 #include "links/warc/content_coding.h"
@@ -17,21 +17,21 @@
 namespace {
 
 // The Content-Type's charset, in the record's pool, for a reader that decodes the page.
-const char* charsetOf(ExtractContext* context, const char* contentType, size_t n) {
+const char* charsetOf(apr_pool_t* pool, const char* contentType, size_t n) {
   if (!contentType) return nullptr;
   const MediaType type = parseMediaType(contentType, n);
   const char* value = nullptr;
   size_t length = 0;
   if (!mediaParameter(type, "charset", &value, &length) || length == 0) return nullptr;
-  return apr_pstrmemdup(context->pool, value, length);
+  return apr_pstrmemdup(pool, value, length);
 }
 
-void scanPage(ExtractContext* context, const char* contentType, size_t contentTypeLength, const char* payload,
-              size_t n) {
+void scanPage(const DocumentScan& scan, const Document& record, const char* contentType, size_t contentTypeLength,
+              const char* payload, size_t n) {
   if (!isPage(contentType, contentTypeLength, payload, n)) return;
-  context->transportCharset = charsetOf(context, contentType, contentTypeLength);
-  scanDocumentBuffer(context, payload, n);
-  context->transportCharset = nullptr;
+  Document page = record;
+  page.transportCharset = charsetOf(record.pool, contentType, contentTypeLength);
+  scanDocumentBuffer(scan, page, payload, n);
 }
 
 // A response record's block is an HTTP response: its type says so, or, without a msgtype, its first bytes.
@@ -46,14 +46,16 @@ bool holdsHttpResponse(const RecordFields& fields, const char* block, size_t n) 
   return length == 8 && strncasecmp(msgtype, "response", 8) == 0 && startsAsHttp;
 }
 
-void reportResponse(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
-                    PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset) {
+void reportResponse(const DocumentScan& scan, const Document& record, ArchiveRecordInfo* info,
+                    const RecordFields& fields, const char* block, size_t n, PayloadBuffers* buffers,
+                    WarcDamage* damage, uint64_t offset) {
   if (!holdsHttpResponse(fields, block, n)) return;
   HttpResponse response;
   if (!readHttpResponse(block, n, &response)) return;
+  info->httpStatus = response.status;
   // A browser follows a redirect and never shows its body.
   if (response.status >= 300 && response.status < 400 && response.location.value) {
-    reportHeaderLink(context, "http", "location", response.location.value, response.location.length);
+    reportHeaderLink(scan.reporter, "http", "location", response.location.value, response.location.length);
     return;
   }
   const char* body = response.body;
@@ -70,7 +72,7 @@ void reportResponse(ExtractContext* context, const RecordFields& fields, const c
                                                &decoded, &decodedLength, &failed);
   if (result == ContentUnknown) return;
   if (result == ContentDamaged) reportDamage(damage, offset, "damaged Content-Encoding", failed.value, failed.length);
-  scanPage(context, response.contentType.value, response.contentType.length, decoded, decodedLength);
+  scanPage(scan, record, response.contentType.value, response.contentType.length, decoded, decodedLength);
 }
 
 }  // namespace
@@ -98,13 +100,15 @@ void releasePayloadBuffers(PayloadBuffers* buffers) {
   releaseLinkText(&buffers->two);
 }
 
-void reportRecordLinks(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
-                       PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset) {
-  context->fileName = fields.targetUri ? fields.targetUri : "";
-  startDocumentBase(context, fields.targetUri);
+void reportRecordLinks(const DocumentScan& scan, const RecordFields& fields, const char* block, size_t n,
+                       PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset, apr_pool_t* recordPool) {
+  ArchiveRecordInfo info{nullptr, nullptr, 0, offset};
+  const Document record{fields.targetUri ? fields.targetUri : "", recordPool, fields.targetUri, nullptr, &info};
+  startDocument(scan.reporter, record);
   if (fields.type == ResourceRecord) {
-    scanPage(context, fields.contentType, fields.contentTypeLength, block, n);
+    scanPage(scan, record, fields.contentType, fields.contentTypeLength, block, n);
   } else {
-    reportResponse(context, fields, block, n, buffers, damage, offset);
+    reportResponse(scan, record, &info, fields, block, n, buffers, damage, offset);
   }
+  finishDocument(scan.reporter);
 }

@@ -2,6 +2,8 @@
 // resource's block as it is, scanned when it is HTML; a redirect's Location.
 #pragma once
 
+#include <apr_pools.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +11,7 @@
 #include "links/warc/record_header.h"
 #include "links/warc/warc_damage.h"
 
-struct ExtractContext;
+struct DocumentScan;
 
 // A record's header fields, copied out of the header into the record's pool.
 struct RecordFields {
@@ -39,7 +41,7 @@ enum BlockUse {
 // a video is passed over as it comes rather than held.
 BlockUse blockUse(const RecordFields& fields, const char* head, size_t n, bool whole);
 
-// Reports the links of the record whose block is [block, block + n), at `offset` for damage.
-// context->pool is the record's own.
-void reportRecordLinks(ExtractContext* context, const RecordFields& fields, const char* block, size_t n,
-                       PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset);
+// Reports the links of the record whose block is [block, block + n), at `offset` for damage,
+// as a document of its own: its pool is recordPool, its name and base its target URI.
+void reportRecordLinks(const DocumentScan& scan, const RecordFields& fields, const char* block, size_t n,
+                       PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset, apr_pool_t* recordPool);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
-struct ExtractContext {
+struct LinkReporter {
   std::vector<BrowserTag>* tags;
   const char* origin;  // where the document's first byte lies now
 };
 
-void reportLinks(const MarkupTag* tag, ExtractContext* context) {
+void reportLinks(const MarkupTag* tag, LinkReporter* context) {
   BrowserTag t;
   t.name = tag->name;
   t.isEndTag = tag->isEndTag != 0;
@@ -40,7 +40,7 @@ std::vector<BrowserTag> browserTags(const std::string& document, unsigned option
   std::unique_ptr<char[]> copy(new char[document.size() + 1]);
   std::memcpy(copy.get(), document.data(), document.size());
   std::vector<BrowserTag> tags;
-  ExtractContext context{&tags, copy.get()};
+  LinkReporter context{&tags, copy.get()};
   auto scan = std::make_unique<BrowserScan>();
   beginBrowserScan(scan.get(), copy.get(), options);
   setBrowserScanState(scan.get(), state, lastStartTag);
@@ -82,7 +82,7 @@ std::vector<BrowserTag> browserTagsInBlocks(const std::string& document, size_t 
     block = std::move(grown);
     read += more;
     const bool final = read == document.size();
-    ExtractContext context{&tags, block.get() - dropped};
+    LinkReporter context{&tags, block.get() - dropped};
     const char* const keep = scanBrowserWindow(scan.get(), &context, block.get() + kept + more, final);
     if (final) break;
     const size_t from = static_cast<size_t>(keep - block.get());

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "links/markup/markup.h"
-#include "links/report/report_links.h"
+#include "links/report/link_reporter.h"
 #include "links/scan/scan_file.h"
 #include "tests/support/crafted_families.h"
 #include "tests/support/reference_markup.h"
@@ -30,10 +30,15 @@ std::vector<std::string>* recorded = nullptr;
 
 }  // namespace
 
-void reportLinks(const MarkupTag* tag, ExtractContext* context) {
+// The stand-in reporter: the line count scanFile moves with the window, when lines are counted.
+struct LinkReporter {
+  LineCount* lines;
+};
+
+void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   std::string r(tag->tagStart, tag->tagEnd);
   // Labelled records number their lines from the count that scanFile moves with the window.
-  if (context->options & LabelRecords) r = std::to_string(lineAt(&context->lines, tag->tagStart)) + ':' + r;
+  if (reporter->lines) r = std::to_string(lineAt(reporter->lines, tag->tagStart)) + ':' + r;
   r += '|';
   r += tag->name;
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
@@ -77,12 +82,11 @@ class ScanFile : public ::testing::Test {
     apr_file_t* file = nullptr;
     apr_os_file_t os = fd;
     EXPECT_EQ(apr_os_file_put(&file, &os, APR_FOPEN_READ, pool_), APR_SUCCESS);
-    ExtractContext context{};
-    context.pool = pool_;
-    context.options = options;
-    context.scanOptions = scanOptions;
+    LineCount lines{nullptr, 1};
+    LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
+    const DocumentScan scan{&reporter, scanOptions, reporter.lines};
     recorded = tags;
-    const apr_status_t status = scanFile(file, &context);
+    const apr_status_t status = scanFile(scan, Document{"", pool_, nullptr, nullptr, nullptr}, file);
     recorded = nullptr;
     return status;
   }
@@ -140,11 +144,11 @@ TEST_F(ScanFile, AFileGivesTheTagsOfTheWhole) {
 // The whole document in one buffer, with the same handler and options: what scanFile owes.
 std::vector<std::string> wholeScan(const std::string& document, unsigned options, unsigned scanOptions) {
   std::vector<std::string> tags;
-  ExtractContext context{};
-  context.options = options;
-  if (options & LabelRecords) startLineCount(&context.lines, document.data());
+  LineCount lines{nullptr, 1};
+  LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
+  if (reporter.lines) startLineCount(reporter.lines, document.data());
   recorded = &tags;
-  scanMarkupWithOptions(&context, document.data(), document.size(), scanOptions);
+  scanMarkupWithOptions(&reporter, document.data(), document.size(), scanOptions);
   recorded = nullptr;
   return tags;
 }

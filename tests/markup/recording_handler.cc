@@ -8,14 +8,14 @@
 
 #include "tests/support/tag_invariants.h"
 
-struct ExtractContext {
+struct LinkReporter {
   std::vector<RecordedTag>* tags;
   const char* document;  // the window: where the document's byte at `offset` lies
   size_t length;         // the bytes the window holds
   size_t offset;
 };
 
-void reportLinks(const MarkupTag* tag, ExtractContext* context) {
+void reportLinks(const MarkupTag* tag, LinkReporter* context) {
   const char* const broken = brokenTagInvariant(tag, context->document, context->length);
   if (broken) {
     ADD_FAILURE() << "tag " << context->tags->size() << " breaks " << broken;
@@ -36,7 +36,7 @@ std::vector<RecordedTag> scanWithOptions(const std::string& document, unsigned s
   // An exact-size heap copy: a read past the end is a read past the block.
   std::unique_ptr<char[]> copy(new char[document.size()]);
   std::memcpy(copy.get(), document.data(), document.size());
-  ExtractContext context{&tags, copy.get(), document.size(), 0};
+  LinkReporter context{&tags, copy.get(), document.size(), 0};
   scanMarkupWithOptions(&context, copy.get(), document.size(), scanOptions);
   return tags;
 }
@@ -53,7 +53,7 @@ std::vector<RecordedTag> scanInWindows(const std::string& document, const std::v
   };
   size_t end = windowEnds.empty() ? document.size() : std::min(windowEnds[0], document.size());
   std::unique_ptr<char[]> window = windowOf(0, end);
-  ExtractContext context{&tags, window.get(), end, 0};
+  LinkReporter context{&tags, window.get(), end, 0};
   MarkupScan markupScan;
   beginMarkupScan(&markupScan, window.get(), scanOptions);
   for (size_t i = 1;; ++i) {
@@ -67,7 +67,7 @@ std::vector<RecordedTag> scanInWindows(const std::string& document, const std::v
     std::unique_ptr<char[]> moved = windowOf(keepOffset, next);
     moveMarkupScan(&markupScan, keep, moved.get());
     window = std::move(moved);
-    context = ExtractContext{&tags, window.get(), next - keepOffset, keepOffset};
+    context = LinkReporter{&tags, window.get(), next - keepOffset, keepOffset};
     end = next;
   }
   endMarkupScan(&markupScan);

@@ -1,0 +1,46 @@
+#include "links/report/link_reporter.h"
+
+#include <apr_strings.h>
+
+#include "links/report/reporter_state.h"
+
+LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* linkTable, LineCount* lines) {
+  auto* reporter = static_cast<LinkReporter*>(apr_pcalloc(pool, sizeof(LinkReporter)));
+  reporter->options = options;
+  reporter->linkTable = linkTable;
+  reporter->lines = lines;
+  reporter->fileName = "";
+  reporter->pool = pool;
+  return reporter;
+}
+
+void startDocument(LinkReporter* reporter, const Document& document) {
+  if (reporter->options & ResolveLinks) finishDocument(reporter);
+  reporter->fileName = document.name ? document.name : "";
+  reporter->pool = document.pool;
+  reporter->baseUrl = document.base ? apr_pstrdup(document.pool, document.base) : nullptr;
+  if (reporter->options & ResolveLinks) {
+    if (!reporter->resolver) reporter->resolver = makeUrlResolver();
+    reporter->resolver->marksRejected = (reporter->options & LabelRecords) != 0;
+    setDocumentUrl(reporter->resolver, document.base);
+    reporter->baseWait = BaseAwaited;
+  }
+}
+
+void finishDocument(LinkReporter* reporter) {
+  if (reporter->options & ResolveLinks) writeWaitingLinks(reporter);
+}
+
+// Against the document's URL, before any of the page's links: it waits for no base tag.
+void reportHeaderLink(LinkReporter* reporter, const char* tagName, const char* attribute, const char* value, size_t n) {
+  writeRecord(reporter, reporter->fileName, 0, tagName, attribute, value, n);
+}
+
+void finishReport(LinkReporter* reporter) {
+  finishDocument(reporter);
+  freeUrlResolver(reporter->resolver);
+  reporter->resolver = nullptr;
+  releaseWaitingLinks(&reporter->waiting);
+  releaseLinkText(&reporter->cleaned);
+  releaseLinkText(&reporter->baseChain);
+}

@@ -1,0 +1,43 @@
+// The reporter: every tag the scanners hand over becomes the records of its links. Its state
+// (the base, the resolver, the links that wait for a base, its scratch) is its own; readers
+// hold a pointer and tell it where each document starts and ends.
+#pragma once
+
+#include <apr_pools.h>
+#include <apr_tables.h>
+
+#include <cstddef>
+
+#include "links/output/line_count.h"
+#include "links/report/document.h"
+
+// How links are reported; none of them in a plain run, which prints as it always has.
+enum ReportOptions : unsigned {
+  ResolveLinks = 1,     // parsed and resolved as browsers do, not joined
+  LabelRecords = 2,     // file, line, tag, attribute and link, tab-separated and escaped
+  NulRecords = 4,       // each record ends with a NUL rather than a line feed
+  AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
+  EscapeControls = 16,  // control bytes as \xHH: standard output is a terminal
+};
+
+struct LinkReporter;
+
+// A reporter for the run, in pool. linkTable is makeLinkTable's; lines is the count the
+// document's reader keeps as its window moves, read for labelled records (null without them).
+LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* linkTable, LineCount* lines);
+
+// A document begins: its name labels its records, its base (null for none) is the one it
+// starts with, in its pool; under -R the document's URL. Writes any links of the document
+// before that still waited.
+void startDocument(LinkReporter* reporter, const Document& document);
+
+// The end of a document: under -R, the links still waiting for a base tag are written,
+// resolved against the document's URL.
+void finishDocument(LinkReporter* reporter);
+
+// A link that stands in no page's text, such as a redirect's Location: one record, on line 0,
+// written at once (under -R against the document's URL: it waits for no base tag).
+void reportHeaderLink(LinkReporter* reporter, const char* tagName, const char* attribute, const char* value, size_t n);
+
+// Frees what the reports of a run held on the heap.
+void finishReport(LinkReporter* reporter);
