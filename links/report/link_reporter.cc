@@ -24,6 +24,7 @@ void startDocument(LinkReporter* reporter, const Document& document) {
     reporter->resolver->marksRejected = (reporter->options & LabelRecords) != 0;
     setDocumentUrl(reporter->resolver, document.base);
     reporter->baseWait = BaseAwaited;
+    reporter->openTemplates = 0;
   }
 }
 

@@ -18,6 +18,7 @@ enum ReportOptions : unsigned {
   NulRecords = 4,       // each record ends with a NUL rather than a line feed
   AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
   EscapeControls = 16,  // control bytes as \xHH: standard output is a terminal
+  BrowserReading = 32,  // -b: the links a browser's document holds (the srcset candidates it keeps)
 };
 
 struct LinkReporter;

@@ -82,6 +82,8 @@ bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* s
   const char* href = cleanedValue(value, n, scratch, &length);
   const UrlRecord* against = resolver->hasDocumentUrl ? &resolver->documentUrl : nullptr;
   if (!parseUrl(href, length, against, &resolver->url, &resolver->scratch)) return false;
+  // A browser freezes no data: or javascript: URL as a base: the document's URL stays.
+  if (resolver->url.scheme == "data" || resolver->url.scheme == "javascript") return false;
   // A base tag may be as long as a page: its URL moves into place, never copied.
   swapUrls(&resolver->base, &resolver->url);
   resolver->hasBase = true;

@@ -62,9 +62,9 @@ void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, cons
 void writeWaitingLinks(LinkReporter* reporter) {
   if (!hasWaitingLinks(&reporter->waiting)) return;
   const char* fileName = waitingFileName(&reporter->waiting);
-  size_t offset = 0;
+  WaitingCursor cursor{0, 0, 0, 0};
   WaitingLink link;
-  while (nextWaitingLink(&reporter->waiting, &offset, &link)) {
+  while (nextWaitingLink(&reporter->waiting, &cursor, &link)) {
     writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
   }
   clearWaitingLinks(&reporter->waiting);

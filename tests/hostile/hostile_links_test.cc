@@ -126,6 +126,29 @@ const HostileDocument kDocuments[] = {
      1.5,
      {{"<meta charset=euc-jp>", 1}, {"\x80 ", 1000000}, {"<a href=x>", 1}},
      {"-b"}},
+    // Under -b every link waits for a base that may stand anywhere: past a bound in memory
+    // the waiting ones go to a temporary file, so that memory stays flat.
+    {"TwoMillionLinksWithoutABase",
+     {{"<a href=x>", 2000000}},
+     {{"http://h/x\n", 2000000}},
+     0,
+     {},
+     {"-b", "-G", "http://h/"}},
+    // Records of an odd size, which the file's read-back blocks cut.
+    {"TwoMillionLinksBeforeTheirBase",
+     {{"<a href=xy>", 2000000}, {"<base href=http://b/>", 1}},
+     {{"http://b/xy\n", 2000000}},
+     0,
+     {},
+     {"-b", "-G", "http://h/"}},
+    // Records longer than a read-back block.
+    {"LongLinksBeforeTheirBase",
+     {{"<a href=", 1}, {"y", 100000}, {"><img src=", 1}, {"z", 300000}, {">", 1}, {"<a href=x>", 200000},
+      {"<base href=http://b/>", 1}},
+     {{"http://b/", 1}, {"y", 100000}, {"\nhttp://b/", 1}, {"z", 300000}, {"\n", 1}, {"http://b/x\n", 200000}},
+     1.5,
+     {},
+     {"-b", "-G", "http://h/"}},
     // A million svg elements open: each is kept, by its whole name, in a few dozen bytes.
     {"MillionOpenSvgElements",
      {{"<svg>", 1}, {"<g>", 1000000}, {"<foreignObject><style><a href=no></style><a href=x>", 1}},

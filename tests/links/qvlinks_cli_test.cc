@@ -296,6 +296,17 @@ TEST(QvlinksOptions, ResolvedLinks) {
        "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b^c\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
        "http://127.0.0.1/\n"},
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
+      // A browser freezes no data: or javascript: base, and a template's contents are no
+      // part of the document.
+      {"a data: base leaves the document's URL, and is still the first",
+       "<base href=\"data:text/html,x\"><a href=\"rel.html\"><base href=http://b/>", {"-R", "-l", "-G", "http://h/d/", "PAGE"},
+       "PAGE\t1\ta\thref\thttp://h/d/rel.html\n"},
+      {"so does a javascript: base, in any case", "<base href=' JavaScript:void(0)'><a href=x>", R, "http://h/d/x\n"},
+      {"a base in a template is none of the document's",
+       "<template><base href=http://t/></template><link href=a><base href=http://b/><a href=c>", R,
+       "http://b/a\nhttp://b/c\n"},
+      {"nor in a template within a template", "<template><template></template><base href=http://t/></template>"
+       "<base href=http://b/><a href=c>", R, "http://b/c\n"},
   };
   runLinkCases(cases, "resolved");
 }
@@ -325,6 +336,29 @@ TEST(QvlinksOptions, BrowserReading) {
        "http://h/d/ok\n"},
       {"attributes by whole name, srcset as -a reads it", "<img lowsrc=l.png src=s.png rc=r.png srcset=\"a.png 1x, b.png 2x\">",
        B, "http://h/d/l.png\nhttp://h/d/s.png\nhttp://h/d/a.png\nhttp://h/d/b.png\n"},
+      {"srcset by the standard's parser: invalid descriptors drop their candidate",
+       "<img srcset=\"a.png 1x, b.png 0w, c.png 1X, d.png 100w 2x, e.png 50h\">", B, "http://h/d/a.png\n"},
+      {"srcset: widths, heights beside them, densities of any float form",
+       "<img srcset=\"f.png 100w 50h, g.png 2.5x, h.png -1x, i.png 1x 2x, j.png 0x, k.png 1e1x, l.png 1.x,"
+       "m.png 5w 5w, n.png (x) 1x, o.png,, p.png 1x (junk, q.png 3x\">",
+       B, "http://h/d/f.png\nhttp://h/d/g.png\nhttp://h/d/j.png\nhttp://h/d/k.png\nhttp://h/d/o.png\n"},
+      {"srcset without -b: every candidate, as -a reads it",
+       "<img srcset=\"a.png 1x, b.png 0w, c.png 1X, d.png 100w 2x, e.png 50h\">", {"-a", "-R", "-G", "http://h/d/p.html"},
+       "http://h/d/a.png\nhttp://h/d/b.png\nhttp://h/d/c.png\nhttp://h/d/d.png\nhttp://h/d/e.png\n"},
+      // The first base serves every link of the document, wherever it stands.
+      {"a base after the head serves the links before it, with their own lines and labels",
+       "<p>text</p>\n<a href=a.html>\n<body><base href=\"//o.example/d/\"><img src=i.png>\n<base href=http://no/>",
+       {"-b", "-l", "-G", "http://h/d/p.html", "PAGE"},
+       "PAGE\t2\ta\thref\thttp://o.example/d/a.html\nPAGE\t3\timg\tsrc\thttp://o.example/d/i.png\n"},
+      {"a base at the end of the body", "<a href=a><div><a href=b></div><base href=http://b/>", B,
+       "http://b/a\nhttp://b/b\n"},
+      {"no base: the document's URL at the end", "<a href=a><div></div></body><a href=b>", B,
+       "http://h/d/a\nhttp://h/d/b\n"},
+      {"a base in a template is none of the document's",
+       "<a href=a><template><base href=http://t/></template><a href=b><base href=http://b/>", B,
+       "http://b/a\nhttp://b/b\n"},
+      {"a data: base leaves the document's URL", "<base href=\"data:text/html,x\"><a href=rel.html>", B,
+       "http://h/d/rel.html\n"},
       {"a UTF-16 page", utf16le("<a href=x.html>"), B, "http://h/d/x.html\n"},
       {"script and style text is no markup", "<style><a href=no></style><script>'<a href=no>'</script><a href=y>", B,
        "http://h/d/y\n"},

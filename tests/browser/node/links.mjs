@@ -22,7 +22,39 @@ const addedRows = {
 
 const isSpace = (c) => c === ' ' || c === '\t' || c === '\n' || c === '\f' || c === '\r';
 
-// The standard's srcset parsing, as far as the URLs go.
+// The standard's srcset parsing: the URLs of the candidates it keeps, those whose
+// descriptors are valid.
+const validInteger = /^[0-9]+$/;
+const validFloat = /^-?(?:[0-9]+|[0-9]*\.[0-9]+)(?:[eE][-+]?[0-9]+)?$/;
+
+function descriptorsValid(descriptors) {
+  let width = null;
+  let density = null;
+  let height = null;
+  let error = false;
+  for (const d of descriptors) {
+    const number = d.slice(0, -1);
+    const unit = d.slice(-1);
+    if (unit === 'w' && validInteger.test(number)) {
+      if (width !== null || density !== null) error = true;
+      width = parseInt(number, 10);
+      if (width === 0) error = true;
+    } else if (unit === 'x' && validFloat.test(number)) {
+      if (width !== null || density !== null || height !== null) error = true;
+      density = parseFloat(number);
+      if (density < 0) error = true;
+    } else if (unit === 'h' && validInteger.test(number)) {
+      if (height !== null || density !== null) error = true;
+      height = parseInt(number, 10);
+      if (height === 0) error = true;
+    } else {
+      error = true;
+    }
+  }
+  if (height !== null && width === null) error = true;
+  return !error;
+}
+
 function srcsetUrls(value) {
   const urls = [];
   let p = 0;
@@ -33,18 +65,53 @@ function srcsetUrls(value) {
     const start = p;
     while (p < n && !isSpace(value[p])) ++p;
     let url = value.slice(start, p);
+    const descriptors = [];
     if (url.endsWith(',')) {
       url = url.replace(/,+$/, '');
     } else {
-      let inParens = false;
-      while (p < n) {
-        const c = value[p++];
-        if (inParens) inParens = c !== ')';
-        else if (c === '(') inParens = true;
-        else if (c === ',') break;
+      while (p < n && isSpace(value[p])) ++p;
+      let current = '';
+      let state = 'in descriptor';
+      for (;;) {
+        const c = p < n ? value[p] : null;
+        if (state === 'in descriptor') {
+          if (c !== null && isSpace(c)) {
+            if (current) descriptors.push(current);
+            current = '';
+            state = 'after descriptor';
+          } else if (c === ',') {
+            ++p;
+            if (current) descriptors.push(current);
+            break;
+          } else if (c === '(') {
+            current += c;
+            state = 'in parens';
+          } else if (c === null) {
+            if (current) descriptors.push(current);
+            break;
+          } else {
+            current += c;
+          }
+        } else if (state === 'in parens') {
+          if (c === ')') {
+            current += c;
+            state = 'in descriptor';
+          } else if (c === null) {
+            descriptors.push(current);
+            break;
+          } else {
+            current += c;
+          }
+        } else if (c === null) {
+          break;
+        } else if (!isSpace(c)) {
+          state = 'in descriptor';
+          continue;
+        }
+        ++p;
       }
     }
-    urls.push(url);
+    if (descriptorsValid(descriptors)) urls.push(url);
   }
 }
 
@@ -100,8 +167,11 @@ function documentLinks(html, documentUrl) {
     if (inTemplate || e.tagName !== 'base') continue;
     const href = e.attrs.find((a) => attributeName(a) === 'href');
     if (!href) continue;
+    // The frozen base URL: one that is no URL, or a data: or javascript: one, leaves the
+    // document's URL as the base, and is still the first.
     try {
-      base = new URL(href.value, documentUrl).href;
+      const url = new URL(href.value, documentUrl);
+      if (url.protocol !== 'data:' && url.protocol !== 'javascript:') base = url.href;
     } catch {}
     break;
   }
