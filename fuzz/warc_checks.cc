@@ -61,7 +61,7 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   Setup& s = setup();
   apr_pool_t* pool = nullptr;
   FUZZ_CHECK(apr_pool_create(&pool, s.pool) == APR_SUCCESS);
-  LineCount lineCount{nullptr, 1};
+  LineCount lineCount{nullptr, 1, false, false};
   LineCount* const labelLines = (options & LabelRecords) ? &lineCount : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, options | ResolveLinks, s.linkTable, labelLines);
   const DocumentScan scan{reporter, 0, labelLines};

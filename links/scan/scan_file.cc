@@ -39,7 +39,8 @@ void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan)
   } else {
     beginMarkupScan(&active->markup, window, scan.scanOptions);
   }
-  if (scan.lines) startLineCount(scan.lines, window);
+  if (scan.lines && active->browser) startBrowserLineCount(scan.lines, window);
+  if (scan.lines && !active->browser) startLineCount(scan.lines, window);
 }
 
 const char* scanSome(ActiveScan* active, const DocumentScan& scan, const char* end, bool final) {
@@ -215,7 +216,7 @@ void scanDocumentBuffer(const DocumentScan& scan, const Document& document, cons
     const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
     DecodedText text{bytes, n};
     if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
-    if (scan.lines) startLineCount(scan.lines, text.bytes);
+    if (scan.lines) startBrowserLineCount(scan.lines, text.bytes);
     scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
     return;
   }

@@ -365,6 +365,10 @@ TEST(QvlinksOptions, BrowserReading) {
       {"noscript is markup", "<noscript><img src=n.png></noscript>", B, "http://h/d/n.png\n"},
       {"labelled: the line of each tag's <", "<p>\n<a\nhref=x title='a\nb'>\n<img src=y>", {"-b", "-l", "-G", "http://h/d/", "PAGE"},
        "PAGE\t2\ta\thref\thttp://h/d/x\nPAGE\t5\timg\tsrc\thttp://h/d/y\n"},
+      {"labelled: CR LF, a lone CR and LF each end a line, as a browser counts them",
+       "<p>\r<a href=a>\r\n<a href=b>\n\r<a href=c title='\r\r'>\r\n\r<img src=d>", {"-b", "-l", "-G", "http://h/d/", "PAGE"},
+       "PAGE\t2\ta\thref\thttp://h/d/a\nPAGE\t3\ta\thref\thttp://h/d/b\nPAGE\t5\ta\thref\thttp://h/d/c\n"
+       "PAGE\t9\timg\tsrc\thttp://h/d/d\n"},
   };
   runLinkCases(cases, "browser");
 }

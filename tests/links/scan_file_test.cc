@@ -82,7 +82,7 @@ class ScanFile : public ::testing::Test {
     apr_file_t* file = nullptr;
     apr_os_file_t os = fd;
     EXPECT_EQ(apr_os_file_put(&file, &os, APR_FOPEN_READ, pool_), APR_SUCCESS);
-    LineCount lines{nullptr, 1};
+    LineCount lines{nullptr, 1, false, false};
     LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
     const DocumentScan scan{&reporter, scanOptions, reporter.lines};
     recorded = tags;
@@ -144,7 +144,7 @@ TEST_F(ScanFile, AFileGivesTheTagsOfTheWhole) {
 // The whole document in one buffer, with the same handler and options: what scanFile owes.
 std::vector<std::string> wholeScan(const std::string& document, unsigned options, unsigned scanOptions) {
   std::vector<std::string> tags;
-  LineCount lines{nullptr, 1};
+  LineCount lines{nullptr, 1, false, false};
   LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
   if (reporter.lines) startLineCount(reporter.lines, document.data());
   recorded = &tags;
