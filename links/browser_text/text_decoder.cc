@@ -500,6 +500,11 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
 
 }  // namespace
 
+const unsigned short* singleByteTable(Encoding encoding) {
+  if (kindOf(encoding) != Kind::SingleByte || fillHighBytes(encoding) != APR_SUCCESS) return nullptr;
+  return gHighBytes[static_cast<size_t>(encoding)];
+}
+
 apr_status_t openTextDecoder(TextDecoder* d, Encoding encoding) {
   d->encoding = encoding;
   d->atStart = true;

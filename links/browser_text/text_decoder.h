@@ -45,3 +45,7 @@ DecodedText decodeBlock(TextDecoder* decoder, const char* in, size_t n, bool las
 // is valid UTF-8 (a byte order mark skipped), else a copy allocated from pool, of the
 // text's own size (plus 192 KiB of scratch): the buffer is read twice for it.
 apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_pool_t* pool, DecodedText* text);
+
+// A single-byte encoding's code points of 0x80-0xFF (0 where none), the decoder's table
+// filled if it was not yet; null for the other encodings or when iconv lacks the encoding.
+const unsigned short* singleByteTable(Encoding encoding);

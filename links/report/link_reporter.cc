@@ -22,10 +22,15 @@ void startDocument(LinkReporter* reporter, const Document& document) {
   if (reporter->options & ResolveLinks) {
     if (!reporter->resolver) reporter->resolver = makeUrlResolver();
     reporter->resolver->marksRejected = (reporter->options & LabelRecords) != 0;
+    reporter->resolver->query = QueryEncoder{nullptr, 0};
     setDocumentUrl(reporter->resolver, document.base);
     reporter->baseWait = BaseAwaited;
     reporter->openTemplates = 0;
   }
+}
+
+void setQueryEncoder(LinkReporter* reporter, QueryEncoder query) {
+  if (reporter->resolver) reporter->resolver->query = query;
 }
 
 void finishDocument(LinkReporter* reporter) {

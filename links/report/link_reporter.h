@@ -10,6 +10,7 @@
 
 #include "links/output/line_count.h"
 #include "links/report/document.h"
+#include "links/url/url_parser.h"
 
 // How links are reported; none of them in a plain run, which prints as it always has.
 enum ReportOptions : unsigned {
@@ -31,6 +32,10 @@ LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* 
 // starts with, in its pool; under -R the document's URL. Writes any links of the document
 // before that still waited.
 void startDocument(LinkReporter* reporter, const Document& document);
+
+// Under -b, once the document's encoding is known: its queries are written in it (the
+// encoder's null encode for UTF-8). A document starts in UTF-8.
+void setQueryEncoder(LinkReporter* reporter, QueryEncoder query);
 
 // The end of a document: under -R, the links still waiting for a base tag are written,
 // resolved against the document's URL.

@@ -20,6 +20,7 @@ struct UrlResolver {
   UrlScratch scratch;
   UrlRecord standIn;          // a base for telling, where there is none, a relative link from a broken one
   bool marksRejected = true;  // false when no label shows the mark: then no link is parsed twice
+  QueryEncoder query{nullptr, 0};  // the document's encoding for queries, under -b
 };
 
 // Ends the run with exit 12 when there is no memory for it.

@@ -8,15 +8,23 @@
 #include <cstring>
 
 #include "links/browser/browser_scan.h"
+#include "links/browser_text/code_point_encoder.h"
 #include "links/browser_text/encoding_sniff.h"
 #include "links/browser_text/text_decoder.h"
 #include "links/common/out_of_memory.h"
 #include "links/markup/markup.h"
+#include "links/report/link_reporter.h"
 #include "links/scan/read_available.h"
 
 namespace {
 
 constexpr size_t kBlock = size_t{1} << 20;
+
+// The document's queries in its encoding, as a browser writes them.
+void useEncodingForQueries(const DocumentScan& scan, Encoding encoding) {
+  setQueryEncoder(scan.reporter, encodesQueries(encoding) ? QueryEncoder{encodeCodePoint, static_cast<int>(encoding)}
+                                                          : QueryEncoder{nullptr, 0});
+}
 
 // The bytes from the first one the scan may still come back to, then what has been read since.
 struct Window {
@@ -128,6 +136,7 @@ apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document&
         status = openTextDecoder(&decoder, sniffed.encoding);
         if (status != APR_SUCCESS) break;
         opened = true;
+        useEncodingForQueries(scan, sniffed.encoding);
       }
       reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
       if (!begun) {
@@ -216,6 +225,7 @@ void scanDocumentBuffer(const DocumentScan& scan, const Document& document, cons
     const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
     DecodedText text{bytes, n};
     if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+    useEncodingForQueries(scan, sniffed.encoding);
     if (scan.lines) startBrowserLineCount(scan.lines, text.bytes);
     scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
     return;

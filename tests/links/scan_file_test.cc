@@ -35,6 +35,9 @@ struct LinkReporter {
   LineCount* lines;
 };
 
+// Queries are the reporter's business: the stand-in writes none.
+void setQueryEncoder(LinkReporter*, QueryEncoder) {}
+
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   std::string r(tag->tagStart, tag->tagEnd);
   // Labelled records number their lines from the count that scanFile moves with the window.
