@@ -8,6 +8,8 @@ PREFIX  ?= /usr/local
 
 all: build
 
+# Each step first checks what it needs (commands on PATH, pkg-config modules); only what is
+# missing is installed, from Debian's packages where apt-get is, else named in one message.
 deps:
 	@sh scripts/install-deps build
 

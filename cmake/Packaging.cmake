@@ -2,20 +2,19 @@
 # share/man/man1/, and nothing else.
 include(GNUInstallDirs)
 
-# Debian wants manual pages compressed, and reproducibly: -n leaves the name and
-# time stamp out of the gzip header. The copy keeps the source page in place.
+# The pages name the version of project(): they are configured into the build, and what is
+# linted, tested and installed is that copy. Debian wants them compressed, and reproducibly:
+# -n leaves the name and time stamp out of the gzip header; -k keeps the copy for the tests.
 find_program(QV_GZIP gzip REQUIRED)
 set(QV_MAN_PAGES qvlinks.1 qvunhex.1)
 set(QV_COMPRESSED_PAGES "")
-file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/man")
 foreach(page IN LISTS QV_MAN_PAGES)
-  set(source "${PROJECT_SOURCE_DIR}/man/${page}")
   set(copy "${PROJECT_BINARY_DIR}/man/${page}")
+  configure_file("${PROJECT_SOURCE_DIR}/man/${page}" "${copy}" @ONLY)
   add_custom_command(
     OUTPUT "${copy}.gz"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${copy}"
-    COMMAND "${QV_GZIP}" -9nf "${copy}"
-    DEPENDS "${source}"
+    COMMAND "${QV_GZIP}" -9nkf "${copy}"
+    DEPENDS "${copy}"
     COMMENT "Compressing ${page}"
     VERBATIM)
   list(APPEND QV_COMPRESSED_PAGES "${copy}.gz")

@@ -62,9 +62,11 @@ void checkUrl(const uint8_t* data, size_t size) {
     size_t tail = 0;
     if (resolveFast(fast, value.data(), value.size(), &head, &tail)) {
       FUZZ_CHECK(ok);
-      FUZZ_CHECK(std::string(fast.directory.data(), head) + value.substr(tail) == href(url));
+      FUZZ_CHECK(std::string(fast.href.data(), head) + value.substr(tail) == href(url));
     }
   }
+  // A link taken for its own serialization must be one, against any base.
+  if (isSerializedHttpUrl(value.data(), value.size())) FUZZ_CHECK(ok && href(url) == value);
   if (!ok) return;
   const std::string written = href(url);
   for (char c : written) {

@@ -37,7 +37,7 @@ int outOfMemory() {
 }
 
 [[noreturn]] void printVersion() {
-  std::printf("\nThis is Quorvel unhex 1.10.2");
+  std::printf("\nThis is Quorvel unhex " QV_VERSION);
   std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
 }
 

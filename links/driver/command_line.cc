@@ -72,7 +72,7 @@ RunOptions readCommandLine(apr_pool_t* pool, int argc, const char* const* argv) 
         run.reportOptions |= ResolveLinks;
         break;
       case 'V':
-        putText("\nThis is Quorvel 1.10.2 win");
+        putText("\nThis is Quorvel " QV_VERSION " win");
         std::exit(finishLinkOutput());
       case 'h':
         printUsage(argv[0]);

@@ -117,10 +117,18 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
   // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
   // it stands, and needs no copy.
   if (resolver->hasBase && resolveFast(resolver->fast, start, length, &headLength, &tailStart)) {
-    resolved.head = resolver->fast.directory.data();
+    resolved.head = resolver->fast.href.data();
     resolved.headLength = headLength;
     resolved.tail = start + tailStart;
     resolved.tailLength = length - tailStart;
+    return resolved;
+  }
+  // An absolute link already in its serialized form is its own URL, whatever the base.
+  if (isSerializedHttpUrl(start, length)) {
+    resolved.head = start;
+    resolved.headLength = length;
+    resolved.tail = start + length;
+    resolved.tailLength = 0;
     return resolved;
   }
   const char* link = cleanedValue(start, length, scratch, &length);

@@ -39,6 +39,25 @@ constexpr FastTable kFast{};
 
 constexpr size_t kLongestFastBase = 64 * 1024;
 
+// A query from link[p], or a fragment, or the end: bytes that stand as they are.
+bool queryAndFragmentStand(const char* link, size_t p, size_t n) {
+  if (p < n && link[p] == '?') {
+    for (++p; p < n && link[p] != '#'; ++p) {
+      if (!(kFast.bits[static_cast<unsigned char>(link[p])] & QueryByte)) return false;
+    }
+  }
+  for (; p < n; ++p) {
+    if (!(kFast.bits[static_cast<unsigned char>(link[p])] & FragmentByte)) return false;
+  }
+  return true;
+}
+
+bool isDotSegment(const char* segment, size_t length) {
+  return (length == 1 && segment[0] == '.') || (length == 2 && segment[0] == '.' && segment[1] == '.');
+}
+
+bool isHostByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
 }  // namespace
 
 void prepareFastBase(const UrlRecord& base, FastBase* fast) {
@@ -46,21 +65,33 @@ void prepareFastBase(const UrlRecord& base, FastBase* fast) {
   // path is not held a second time.
   fast->usable = base.special && !base.opaquePath && base.hostKind != HostKind::None && base.scheme != "file" &&
                  !base.path.empty() && base.path.size() + base.host.size() < kLongestFastBase;
-  fast->directory.clear();
+  fast->href.clear();
   if (!fast->usable) return;
-  UrlText& d = fast->directory;
+  UrlText& d = fast->href;
   d.append(base.scheme);
   d.append("://", 3);
   writeAuthority(d, base);
   fast->pathStart = d.size();
-  d.append(base.path.data(), base.path.findLast('/') + 1);
+  fast->directoryLength = d.size() + base.path.findLast('/') + 1;
+  d.append(base.path.data(), base.path.size());
+  fast->queryStart = d.size();
+  if (base.hasQuery) {
+    d.append("?", 1);
+    d.append(base.query.data(), base.query.size());
+  }
 }
 
 bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headLength, size_t* tailStart) {
-  // An empty path keeps the base's whole path: the whole parse's.
-  if (!fast.usable || n == 0 || link[0] == '?' || link[0] == '#') return false;
+  if (!fast.usable) return false;
+  // Nothing, a query or a fragment alone: the base up to where the link takes over.
+  if (n == 0 || link[0] == '#' || link[0] == '?') {
+    if (!queryAndFragmentStand(link, 0, n)) return false;
+    *headLength = n > 0 && link[0] == '?' ? fast.queryStart : fast.href.size();
+    *tailStart = 0;
+    return true;
+  }
   size_t p = 0;
-  size_t head = fast.directory.size();
+  size_t head = fast.directoryLength;
   if (link[0] == '/') {
     if (n > 1 && (link[1] == '/' || link[1] == '\\')) return false;
     head = fast.pathStart;
@@ -73,7 +104,7 @@ bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headL
         p += 3;
         if (head > fast.pathStart + 1) {
           --head;
-          while (head > fast.pathStart + 1 && fast.directory[head - 1] != '/') --head;
+          while (head > fast.pathStart + 1 && fast.href[head - 1] != '/') --head;
         }
       } else {
         break;
@@ -95,26 +126,48 @@ bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headL
       continue;
     }
     if (c != '/' && c != '?' && c != '#') return false;
-    const size_t length = p - segment;
-    if ((length == 1 && link[segment] == '.') || (length == 2 && link[segment] == '.' && link[segment + 1] == '.')) {
-      return false;
-    }
+    if (isDotSegment(link + segment, p - segment)) return false;
     if (c != '/') break;
     slashSeen = true;
     segment = p + 1;
   }
-  if (p == n) {
-    const size_t length = p - segment;
-    return !((length == 1 && link[segment] == '.') ||
-             (length == 2 && link[segment] == '.' && link[segment + 1] == '.'));
+  if (p == n) return !isDotSegment(link + segment, p - segment);
+  return queryAndFragmentStand(link, p, n);
+}
+
+bool isSerializedHttpUrl(const char* link, size_t n) {
+  size_t p = 0;
+  if (n >= 7 && link[0] == 'h' && link[1] == 't' && link[2] == 't' && link[3] == 'p') {
+    p = link[4] == 's' ? 5 : 4;
   }
-  if (link[p] == '?') {
-    for (++p; p < n && link[p] != '#'; ++p) {
-      if (!(kFast.bits[static_cast<unsigned char>(link[p])] & QueryByte)) return false;
+  if (p == 0 || n - p < 3 || link[p] != ':' || link[p + 1] != '/' || link[p + 2] != '/') return false;
+  p += 3;
+  // The host: ASCII labels that domain-to-ASCII leaves as they are; a last label that begins
+  // with a letter is no number, so the host is no IPv4 address; "xn--" labels are checked by
+  // the whole parse.
+  const size_t hostStart = p;
+  size_t label = p;
+  for (; p < n && link[p] != '/'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(link[p]);
+    if (!isHostByte(c)) return false;
+    if (c == '.') {
+      if (p == label) return false;
+      label = p + 1;
+    } else if (p == label && c == 'x' && n - p >= 4 && link[p + 1] == 'n' && link[p + 2] == '-' && link[p + 3] == '-') {
+      return false;
     }
   }
+  if (p == hostStart || p == label || !(link[label] >= 'a' && link[label] <= 'z') || p == n) return false;
+  // The path, from its root: no dot segment, nothing to encode.
+  size_t segment = ++p;
   for (; p < n; ++p) {
-    if (!(kFast.bits[static_cast<unsigned char>(link[p])] & FragmentByte)) return false;
+    const unsigned char c = static_cast<unsigned char>(link[p]);
+    if ((kFast.bits[c] & PathByte) || c == ':') continue;
+    if (c != '/' && c != '?' && c != '#') return false;
+    if (isDotSegment(link + segment, p - segment)) return false;
+    if (c != '/') break;
+    segment = p + 1;
   }
-  return true;
+  if (p == n) return !isDotSegment(link + segment, p - segment);
+  return queryAndFragmentStand(link, p, n);
 }

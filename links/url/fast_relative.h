@@ -1,8 +1,9 @@
-// The common link resolved without the state machine: a path relative to the base, or
-// from its root, with an optional query and fragment, in bytes that need no encoding.
-// Most links of real pages are such; the whole parse gives the same URL for each of them
+// The common links resolved without the state machine: a path relative to the base, or
+// from its root, a link of only a query or only a fragment, each in bytes that need no
+// encoding; and an absolute http(s) URL already written as it serializes. Most links of
+// real pages are such; the whole parse gives the same URL for each of them
 // (tests/url/fast_relative_test.cc checks that on every short string over the bytes that
-// matter), and any other link is left to it.
+// matter, and on every link of the bench's corpora), and any other link is left to it.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +12,20 @@
 #include "links/url/url_text.h"
 
 struct FastBase {
-  bool usable;        // the base is hierarchical, special and not file: the rules below hold
-  UrlText directory;  // the base's serialization up to the last '/' of its path
-  size_t pathStart;   // where its path starts in directory: the root's '/'
+  bool usable;             // the base is hierarchical, special and not file: the rules below hold
+  UrlText href;            // the base's serialization without its fragment
+  size_t pathStart;        // where its path starts in href: the root's '/'
+  size_t directoryLength;  // href up to the last '/' of its path
+  size_t queryStart;       // href up to its query's '?', or all of it
 };
 
 void prepareFastBase(const UrlRecord& base, FastBase* fast);
 
 // True when the link is one of the common kind: then its URL is the first *headLength
-// bytes of fast.directory followed by link[*tailStart, n).
+// bytes of fast.href followed by link[*tailStart, n).
 bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headLength, size_t* tailStart);
+
+// True when the link is an absolute http or https URL that serializes as it is written:
+// lower-case scheme and host of letters, digits, '-' and '.', a last label that begins with
+// a letter (no IPv4 number), no port, userinfo, dot segment, escape or byte to encode.
+bool isSerializedHttpUrl(const char* link, size_t n);

@@ -34,7 +34,11 @@ def main():
     for _ in range(400):
         data = b''.join(rng.choice(pieces) for _ in range(rng.randint(0, 10)))
         case('UTF-8', data, data.decode('utf-8', 'replace'))
-    for p in pieces:
+    # Well-formed sequences at the edges of the lead ranges, where the length or the second
+    # byte's range changes: each must come out whole at every cut.
+    edges = [b'\xe0\xa0\x80', b'\xe0\xbf\xbf', b'\xed\x80\x80', b'\xf0\x90\x80\x80', b'\xf0\xbf\xbf\xbf',
+             b'\xf4\x80\x80\x80', b'\xc2\x80', b'\xdf\xbf', b'\xef\xbf\xbf']
+    for p in pieces + edges:
         case('UTF-8', p, p.decode('utf-8', 'replace'))
     for order, codec in (('UTF-16LE', 'utf-16-le'), ('UTF-16BE', 'utf-16-be')):
         units = utf16_units()

@@ -30,7 +30,7 @@ const std::string kUsage =
     "\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)"
     "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
     "\n";
-const std::string kBanner = "\nThis is Quorvel 1.10.2 win";
+const std::string kBanner = "\nThis is Quorvel " QV_VERSION " win";
 
 std::vector<std::string> withProgram(std::vector<std::string> args) {
   args.insert(args.begin(), kQvlinks);
@@ -278,6 +278,9 @@ TEST(QvlinksOptions, ResolvedLinks) {
       {"the first href of a base tag", "<base href=http://b/ href=http://c/><a href=x>", R, "http://b/x\n"},
       {"</head> ends the wait", "<head><link href=a></head><base href=http://b/><a href=c>", R,
        "http://h/d/a\nhttp://b/c\n"},
+      {"after </head> the wait is over: a later base tag serves only the links after it",
+       "<link href=a></head><link href=b><base href=\"http://o/\"><a href=c>", R,
+       "http://h/d/a\nhttp://h/d/b\nhttp://o/c\n"},
       {"<body> ends the wait", "<link href=a><body background=i.png><base href=http://b/><a href=c>", R,
        "http://h/d/a\nhttp://h/d/i.png\nhttp://b/c\n"},
       {"a start tag that cannot stand in a head ends the wait", "<link href=a><img src=i><base href=http://b/><a href=c>",

@@ -148,7 +148,7 @@ TEST(QvlinksStdout, ATerminalSeesControlBytesEscaped) {
     EXPECT_EQ(run.exitCode, c.exitCode);
   }
   // The banner and the usage text are no links: they go out as they are.
-  EXPECT_EQ(runOnTerminal({"-V"}).out, "\nThis is Quorvel 1.10.2 win");
+  EXPECT_EQ(runOnTerminal({"-V"}).out, "\nThis is Quorvel " QV_VERSION " win");
 }
 
 }  // namespace

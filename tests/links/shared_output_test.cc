@@ -190,12 +190,16 @@ TEST_F(FanOut, TheManualRecipeThroughOnePipe) {
 }
 
 // GNU parallel on this machine alone: ":" is its name for the local host, where files
-// need no transfer (it says so on standard error).
+// need no transfer (it says so on standard error). On a loaded machine it also warns that
+// starting its jobs was slow, which says nothing of the records.
 void expectOnlyTransferWarnings(const std::string& err) {
   for (size_t start = 0; start < err.size();) {
     const size_t end = err.find('\n', start);
     const std::string line = err.substr(start, end - start);
-    EXPECT_EQ(line.rfind("parallel: Warning: --transferfile ignored", 0), 0u) << line;
+    const bool expected = line.rfind("parallel: Warning: --transferfile ignored", 0) == 0 ||
+                          line.rfind("parallel: Warning: Starting ", 0) == 0 ||
+                          line.rfind("parallel: Warning: Consider adjusting -j", 0) == 0;
+    EXPECT_TRUE(expected) << line;
     start = end == std::string::npos ? err.size() : end + 1;
   }
 }

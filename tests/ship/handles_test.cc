@@ -34,11 +34,10 @@ std::set<std::string> listedPresets(const std::string& listing, const std::strin
 
 class PresetKind : public testing::TestWithParam<const char*> {};
 
-TEST_P(PresetKind, OffersDevReleaseAsanAndFuzz) {
+TEST_P(PresetKind, OffersDevReleaseAndAsan) {
   const ProgramRun listing = runShell("cd " + shellQuote(kSourceDir) + " && " + kCmake + " --list-presets=all");
   ASSERT_EQ(listing.exitCode, 0) << listing.err;
-  EXPECT_EQ(listedPresets(listing.out, GetParam()), (std::set<std::string>{"asan", "dev", "fuzz", "release"}))
-      << listing.out;
+  EXPECT_EQ(listedPresets(listing.out, GetParam()), (std::set<std::string>{"asan", "dev", "release"})) << listing.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PresetKind, testing::Values("configure", "build", "test", "workflow"),
@@ -76,8 +75,32 @@ TEST_P(ConfigurePreset, ConfiguresWithoutWarnings) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, ConfigurePreset,
                          testing::Values(PresetCase{"dev", "", ""}, PresetCase{"release", "", ""},
-                                         PresetCase{"asan", "", ""}, PresetCase{"fuzz", "clang++", "fuzz"}),
+                                         PresetCase{"asan", "clang++", "fuzz"}),
                          [](const testing::TestParamInfo<PresetCase>& row) { return std::string(row.param.name); });
+
+// Every fuzz target is run by make fuzz, with a dictionary, seeds and a folder for its findings
+// in the tree: libFuzzer run by hand on a folder that a clean clone lacks stops at once.
+TEST(FuzzTargets, EachHasItsDictionaryCorpusAndCrashFolderAndIsRun) {
+  const std::string fuzz = kSourceDir + "/fuzz";
+  const ProgramRun targets = runShell("cd " + shellQuote(fuzz) + " && ls *_target.cc");
+  ASSERT_EQ(targets.exitCode, 0) << targets.err;
+  const std::string run = readFile(fuzz + "/run");
+  const std::string mark = "targets=${FUZZ_TARGETS:-";
+  const size_t from = run.find(mark) + mark.size();
+  ASSERT_GE(from, mark.size());
+  const std::string defaults = " " + run.substr(from, run.find('}', from) - from) + " ";
+  std::istringstream names(targets.out);
+  int count = 0;
+  for (std::string file; std::getline(names, file); ++count) {
+    const std::string name = file.substr(0, file.size() - std::string("_target.cc").size());
+    SCOPED_TRACE(name);
+    EXPECT_NE(defaults.find(" " + name + " "), std::string::npos) << defaults;
+    const ProgramRun check = runShell("cd " + shellQuote(fuzz) + " && test -s " + name + ".dict && test -d crashes/" +
+                                      name + " && test -n \"$(ls -A corpus/" + name + ")\"");
+    EXPECT_EQ(check.exitCode, 0);
+  }
+  EXPECT_GT(count, 0);
+}
 
 struct AttributeCase {
   const char* path;

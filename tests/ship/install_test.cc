@@ -62,7 +62,7 @@ TEST_P(Install, PutsTheProgramsInBinAndThePagesInManOne) {
   EXPECT_EQ(bytes.exitCode, 0);
   for (const char* page : {"qvlinks.1", "qvunhex.1"}) {
     const ProgramRun text = runShell("gzip -dc " + shellQuote(root + "/share/man/man1/" + page + ".gz"));
-    EXPECT_EQ(text.out, readFile(kSourceDir + "/man/" + page)) << page;
+    EXPECT_EQ(text.out, readFile(std::string(QV_BINARY_DIR) + "/man/" + page)) << page;
   }
 }
 

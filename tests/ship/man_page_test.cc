@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +15,8 @@
 
 namespace {
 
-const std::string kSourceDir = QV_SOURCE_DIR;
-
-std::string pagePath(const std::string& program) { return kSourceDir + "/man/" + program + ".1"; }
+// The pages as the build configures them with its version: what is installed.
+std::string pagePath(const std::string& program) { return std::string(QV_BINARY_DIR) + "/man/" + program + ".1"; }
 
 // What `man -l` shows on an 80-column UTF-8 terminal, without bold or underline.
 ProgramRun renderPage(const std::string& program) {
@@ -144,8 +144,8 @@ TEST_P(ManPage, HasTheUsualSectionsInOrder) {
     if (!line.empty() && line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos)
       headings.push_back(line);
   }
-  const std::vector<std::string> expected = {"NAME",        "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "EXIT STATUS",
-                                             "ENVIRONMENT", "EXAMPLES",    "CAVEATS",     "SEE ALSO"};
+  const std::vector<std::string> expected = {"NAME",        "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                                             "ENVIRONMENT", "EXAMPLES", "CAVEATS",     "SEE ALSO"};
   EXPECT_EQ(headings, expected);
 }
 
@@ -191,6 +191,65 @@ TEST_P(ManPage, ExamplesPrintWhatThePageShows) {
     const ProgramRun run = runShell(script, "/bin/bash");
     EXPECT_EQ(run.out, example.output);
     EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+std::string programPath(const std::string& program) { return program == "qvlinks" ? QV_QVLINKS_PATH : QV_QVUNHEX_PATH; }
+
+// The lines of a section of the page as shown, from its heading to the next one.
+std::vector<std::string> sectionOf(const std::string& rendered, const std::string& heading) {
+  std::vector<std::string> lines;
+  bool inSection = false;
+  for (const std::string& line : linesOf(rendered)) {
+    if (!line.empty() && line[0] != ' ')
+      inSection = line == heading;
+    else if (inSection)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every option that -h lists is an entry of its own in OPTIONS, its letter at the
+// entry's margin, rather than run into the paragraph of the option before it.
+TEST_P(ManPage, GivesEveryOptionOfTheUsageTextAnEntryOfItsOwn) {
+  const ProgramRun usage = runProgram({programPath(GetParam()), "-h"});
+  const ProgramRun page = renderPage(GetParam());
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const std::vector<std::string> options = sectionOf(page.out, "OPTIONS");
+  int listed = 0;
+  for (const std::string& line : linesOf(usage.out)) {
+    if (line.compare(0, 5, "    -") != 0) continue;
+    ++listed;
+    const std::string tag = "       -" + line.substr(5, 1);
+    int entries = 0;
+    for (const std::string& shown : options)
+      entries += shown.compare(0, tag.size(), tag) == 0 && (shown.size() == tag.size() || shown[tag.size()] == ' ');
+    EXPECT_EQ(entries, 1) << tag;
+  }
+  EXPECT_GT(listed, 0) << usage.out;
+}
+
+// The archive form takes -b, which decides the charset its pages are read in.
+TEST(QvlinksPage, ShowsTheArchiveFormWithB) {
+  const ProgramRun page = renderPage("qvlinks");
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const std::vector<std::string> synopsis = sectionOf(page.out, "SYNOPSIS");
+  EXPECT_NE(std::find(synopsis.begin(), synopsis.end(), "       qvlinks -W [-b] [-l0sa] warc-file ..."),
+            synopsis.end());
+}
+
+// The version is written once, in the build; a page that named another, or kept a
+// placeholder the configuring missed, would tell the reader of a release the wrong one.
+TEST_P(ManPage, NamesTheVersionTheProgramPrints) {
+  const std::string page = readFile(pagePath(GetParam()));
+  EXPECT_NE(page.find("\"qvtools " QV_VERSION "\" \"User Commands\"\n"), std::string::npos);
+  const ProgramRun version = runProgram({programPath(GetParam()), "-V"});
+  ASSERT_EQ(version.exitCode, 0);
+  ASSERT_EQ(version.out.compare(0, 1, "\n"), 0) << version.out;
+  EXPECT_NE(page.find(version.out.substr(1)), std::string::npos) << version.out;
+  for (size_t at = page.find('@'); at != std::string::npos; at = page.find('@', at + 1)) {
+    const size_t end = page.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at + 1);
+    EXPECT_FALSE(end != at + 1 && end != std::string::npos && page[end] == '@') << page.substr(at, end - at + 1);
   }
 }
 

@@ -18,7 +18,7 @@ const std::string kUsage = "\nUsage: " + kProgram + " [options] [file...]" +
                            "\n    -p      Plain hex as xxd -p writes it, white space ignored"
                            "\n    -s      Strict: stop at the first byte out of place, exit 65"
                            "\n";
-const std::string kBanner = "\nThis is Quorvel unhex 1.10.2";
+const std::string kBanner = "\nThis is Quorvel unhex " QV_VERSION;
 
 struct CommandCase {
   const char* what;

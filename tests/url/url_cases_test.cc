@@ -132,6 +132,9 @@ TEST(UrlCases, Ipv4) {
       {"http://1.a/", nullptr, "http://1.a/"},
       {"http://1.2.3.4./", nullptr, "http://1.2.3.4/"},
       {"http://0x100000000/", nullptr, nullptr},
+      // Each part written with exactly its digits: 10 and 100 are where a digit is added.
+      {"http://10.0.0.1/", nullptr, "http://10.0.0.1/"},
+      {"http://9.99.100.255/", nullptr, "http://9.99.100.255/"},
   });
 }
 
@@ -150,6 +153,8 @@ TEST(UrlCases, Ipv6) {
       {"http://[1:2:3:4:5:6:7:8:9]/", nullptr, nullptr},
       {"http://[::1.2.3]/", nullptr, nullptr},
       {"http://[::01.2.3.4]/", nullptr, nullptr},
+      {"http://[12345::]/", nullptr, nullptr},
+      {"http://[1:2:3:4:5:6:7:00008]/", nullptr, nullptr},
       {"http://[A:B::C]/", nullptr, "http://[a:b::c]/"},
       {"sc://[::1]/", nullptr, "sc://[::1]/"},
   });

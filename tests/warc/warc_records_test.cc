@@ -34,6 +34,10 @@ std::string resource(const std::string& uri, const std::string& contentType, con
   return other("resource", uri, contentType, block);
 }
 
+// Where the second member begins in the pipe row: its first two bytes are the last of the
+// 4 MiB the reader holds at once while it searches after damage, its third comes in the next read.
+constexpr size_t kMemberAfterWindow = (size_t{4} << 20) - 2;
+
 // Text that compresses poorly, so that half a member holds about half the page.
 std::string noise(size_t n) {
   std::string s;
@@ -53,6 +57,7 @@ struct ArchiveCase {
   std::string out;
   std::string err;  // "FILE" stands for the archive's path
   int exitCode;
+  bool piped = false;  // the archive on standard input through a pipe, "-" in place of FILE
 };
 
 std::string replaced(std::string text, const std::string& name, const std::string& by) {
@@ -66,12 +71,14 @@ void runCases(const std::vector<ArchiveCase>& cases) {
   int n = 0;
   for (const ArchiveCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = writeScratchFile("archive-" + std::to_string(n++) + ".warc", c.archive);
+    const std::string path = c.piped ? "-" : writeScratchFile("archive-" + std::to_string(n++) + ".warc", c.archive);
     std::vector<std::string> argv{kQvlinks};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.push_back("-W");
     argv.push_back(path);
-    const ProgramRun run = runProgram(argv);
+    ProgramInput input;
+    if (c.piped) input.stdinPieces.push_back(c.archive);
+    const ProgramRun run = runProgram(argv, input);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, replaced(c.err, "FILE", path));
     EXPECT_EQ(run.exitCode, c.exitCode);
@@ -119,6 +126,13 @@ TEST(ArchiveRecords, LayoutsRecordKindsAndTheHttpLayer) {
        kPageLinks + secondLinks + kPageLinks,
        "",
        0},
+      {"the links a page left waiting for a base tag are its own, not the next page's",
+       page("https://site.example/one/", "<link href=a.css>") +
+           page("https://site.example/two/", "<base href=\"http://other/\"><a href=b.html>"),
+       {},
+       "https://site.example/one/a.css\nhttp://other/b.html\n",
+       "",
+       0},
       {"-l: the URI first, lines counted within the page",
        page(kUri, kPage),
        {"-l"},
@@ -138,6 +152,13 @@ TEST(ArchiveRecords, LayoutsRecordKindsAndTheHttpLayer) {
        "",
        0},
       {"a redirect without -l", redirect, {}, "http://site.example/new/place.html\n", "", 0},
+      {"a redirect with two Locations: the first",
+       responseRecord("http://site.example/old",
+                      httpResponse("302 Found", {"Location: /first", "Location: /second"}, "")),
+       {},
+       "http://site.example/first\n",
+       "",
+       0},
       {"a resource record's block is the page",
        resource(kUri, "text/html; charset=utf-8", kPage),
        {},
@@ -220,6 +241,14 @@ TEST(ArchiveRecords, LayoutsRecordKindsAndTheHttpLayer) {
        0},
       {"gzip",
        responseRecord(kUri, html(gzipMember(kPage), {"Content-Type: text/html", "Content-Encoding: gzip"})),
+       {},
+       kPageLinks,
+       "",
+       0},
+      {"gzip in two members, one after the other",
+       responseRecord(
+           kUri, html(gzipMember(kPage.substr(0, kPage.find("<img"))) + gzipMember(kPage.substr(kPage.find("<img"))),
+                      {"Content-Type: text/html", "Content-Encoding: gzip"})),
        {},
        kPageLinks,
        "",
@@ -385,6 +414,27 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
        links12,
        "qvlinks: FILE: offset " + at1 + ": not a gzip member\n",
        74},
+      {"bytes between gzip members holding a magic without its method: no member there",
+       m1 + std::string("junk\x1f\x8b\x00junk", 11) + gzipMember(second),
+       {},
+       links12,
+       "qvlinks: FILE: offset " + at1 + ": not a gzip member\n",
+       74},
+      {"the search for the next member across the end of a full window, through a pipe",
+       m1 + std::string(kMemberAfterWindow - m1.size(), '\0') + gzipMember(second),
+       {},
+       links12,
+       "qvlinks: -: offset " + at1 + ": not a gzip member\n",
+       74,
+       true},
+      {"a chunk size too large to be true breaks off before its data",
+       responseRecord("https://one.example/", html("8000000000000000\r\n<a href=\"1.html\">\r\n0\r\n\r\n",
+                                                   {"Content-Type: text/html", "Transfer-Encoding: chunked"})) +
+           second,
+       {},
+       "https://two.example/2.html\n",
+       "qvlinks: FILE: offset 0: chunked body breaks off\n",
+       74},
       {"a chunked body that breaks off: the links before the break",
        responseRecord("https://long.example/",
                       html(brokenChunks, {"Content-Type: text/html", "Transfer-Encoding: chunked"})) +
@@ -423,6 +473,15 @@ TEST(ArchiveRecords, DamageIsReportedAndTheRestIsRead) {
        {},
        "https://two.example/2.html\n",
        "qvlinks: FILE: offset 0: Content-Length does not end the record\n",
+       74},
+      {"a header in mid-line is none: passed over to the next line's",
+       first + "junk" +
+           warcRecord({"WARC-Type: response", "WARC-Target-URI: https://two.example/"}, html("<a href=\"2.html\">"),
+                      "WARC/1.0") +
+           third,
+       {},
+       links13,
+       "qvlinks: FILE: offset " + plainAt1 + ": not a record header\n",
        74},
       {"bytes between records",
        first + "not a record\r\n" + second,
