@@ -64,7 +64,7 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   LineCount lineCount{nullptr, 1, false, false};
   LineCount* const labelLines = (options & LabelRecords) ? &lineCount : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, options | ResolveLinks, s.linkTable, labelLines);
-  const DocumentScan scan{reporter, 0, labelLines};
+  const DocumentScan scan{reporter, 0, labelLines, nullptr};
   char* messages = nullptr;
   size_t messagesLength = 0;
   FILE* stream = open_memstream(&messages, &messagesLength);

@@ -345,10 +345,19 @@ void beginBrowserScan(BrowserScan* scan, const char* window, unsigned options) {
   scan->state = DataState;
   scan->endTagLength = 0;
   scan->trace = nullptr;
+  scan->watchingEncoding = false;
+  scan->encodingChanged = false;
+  scan->documentEncoding = Encoding::Utf8;
+  scan->changedTo = Encoding::Utf8;
   resetForeignStack(&scan->foreign);
   initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
   initAttributeArray(&scan->attributes, scan->ownAttributes,
                      sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
+}
+
+void watchBrowserEncoding(BrowserScan* scan, Encoding encoding) {
+  scan->watchingEncoding = true;
+  scan->documentEncoding = encoding;
 }
 
 void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* lastStartTag) {
@@ -385,4 +394,16 @@ void scanBrowserDocument(LinkReporter* reporter, const char* document, size_t le
   beginBrowserScan(&scan, document, options);
   scanBrowserWindow(&scan, reporter, document + length, true);
   endBrowserScan(&scan);
+}
+
+bool scanBrowserDocumentTentative(LinkReporter* reporter, const char* document, size_t length, Encoding encoding,
+                                  Encoding* changedTo) {
+  BrowserScan scan;
+  beginBrowserScan(&scan, document, 0);
+  watchBrowserEncoding(&scan, encoding);
+  scanBrowserWindow(&scan, reporter, document + length, true);
+  const bool changed = scan.encodingChanged;
+  *changedTo = scan.changedTo;
+  endBrowserScan(&scan);
+  return changed;
 }

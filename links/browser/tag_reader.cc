@@ -8,6 +8,7 @@
 #include "links/browser/scan_steps.h"
 #include "links/browser/wanted_attributes.h"
 #include "links/browser_text/attribute_value.h"
+#include "links/browser_text/encoding_sniff.h"
 
 namespace {
 
@@ -297,6 +298,39 @@ void applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const S
   if (outcome.reportedName) std::memcpy(name, outcome.reportedName, std::strlen(outcome.reportedName) + 1);
 }
 
+// The encoding a <meta> names, as tree construction reads it: its charset, else the
+// charset= of a content whose http-equiv is Content-Type. False when it names none.
+bool metaEncoding(const MarkupAttribute* attributes, size_t count, Encoding* encoding) {
+  const char* charset = nullptr;
+  const char* httpEquiv = nullptr;
+  const char* content = nullptr;
+  // The first of two attributes of one name is the element's.
+  for (size_t i = 0; i < count; ++i) {
+    const char* const name = attributes[i].name;
+    if (!charset && std::strcmp(name, "charset") == 0) charset = attributes[i].value;
+    if (!httpEquiv && std::strcmp(name, "http-equiv") == 0) httpEquiv = attributes[i].value;
+    if (!content && std::strcmp(name, "content") == 0) content = attributes[i].value;
+  }
+  if (charset && encodingForLabel(charset, std::strlen(charset), encoding)) return true;
+  return httpEquiv && content && isWord(httpEquiv, std::strlen(httpEquiv), "content-type") &&
+         encodingFromMetaContent(content, content + std::strlen(content), encoding);
+}
+
+// The HTML Standard's "change the encoding" for a <meta> while the encoding is tentative:
+// the first that names one settles it; naming another, it stops the scan.
+void noteMetaEncoding(BrowserScan* scan, size_t count) {
+  Encoding named;
+  if (!metaEncoding(scan->attributes.records, count, &named)) return;
+  scan->watchingEncoding = false;
+  const Encoding current = scan->documentEncoding;
+  if (current == Encoding::Utf16Be || current == Encoding::Utf16Le) return;
+  if (named == Encoding::Utf16Be || named == Encoding::Utf16Le) named = Encoding::Utf8;
+  if (named == Encoding::XUserDefined) named = Encoding::Windows1252;
+  if (named == current) return;
+  scan->encodingChanged = true;
+  scan->changedTo = named;
+}
+
 void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* gtEnd, bool isEndTag,
                size_t kept) {
   const size_t count = kept ? writeAttributes(scan, kept) : 0;
@@ -308,6 +342,8 @@ void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const 
   tag.tagStart = lt;
   tag.tagEnd = gtEnd;
   reportLinks(&tag, reporter);
+  if (scan->watchingEncoding && !isEndTag && !(scan->options & TokenizerOnly) && std::strcmp(tag.name, "meta") == 0)
+    noteMetaEncoding(scan, count);
 }
 
 }  // namespace
@@ -323,5 +359,6 @@ ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, cons
   if (!gtEnd) return cutOrDrop(scan, lt, end, final);
   applyTreeRules(scan, isEndTag, name.length, facts);
   reportTag(scan, reporter, lt, gtEnd, isEndTag, kept);
-  return ScanStep{gtEnd, false};
+  // A meta that changed the encoding ends this reading: the window keeps what follows it.
+  return ScanStep{gtEnd, scan->encodingChanged};
 }

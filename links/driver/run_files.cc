@@ -94,7 +94,7 @@ int runFiles(const RunOptions& run, int argc, const char* const* argv, apr_pool_
   LineCount lines{nullptr, 1, false, false};
   LineCount* const labelLines = (reportOptions & LabelRecords) ? &lines : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, reportOptions, makeLinkTable(pool), labelLines);
-  const DocumentScan scan{reporter, run.scanOptions, labelLines};
+  const DocumentScan scan{reporter, run.scanOptions, labelLines, run.programName};
 
   int exitCode = 0;
   for (int i = run.firstFile; i < argc && !linkOutputFailed(); ++i) {

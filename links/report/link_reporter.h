@@ -37,6 +37,11 @@ void startDocument(LinkReporter* reporter, const Document& document);
 // encoder's null encode for UTF-8). A document starts in UTF-8.
 void setQueryEncoder(LinkReporter* reporter, QueryEncoder query);
 
+// The document is read again from its start, in another encoding (-b): the links that wait
+// are dropped, its base is its URL again, and as many records as the first reading wrote
+// are not written again.
+void restartDocument(LinkReporter* reporter);
+
 // The end of a document: under -R, the links still waiting for a base tag are written,
 // resolved against the document's URL.
 void finishDocument(LinkReporter* reporter);

@@ -80,7 +80,7 @@ void printRecord(LinkReporter* reporter, const MarkupTag* tag, const char* attri
     addWaitingLink(&reporter->waiting, reporter->fileName, WaitingLink{line, tag->name, attribute, value, n});
     return;
   }
-  writeRecord(reporter, reporter->fileName, line, tag->name, attribute, value, n);
+  if (takeRecord(reporter)) writeRecord(reporter, reporter->fileName, line, tag->name, attribute, value, n);
 }
 
 // Under -R, before the tag's links: the first base tag with an href ends the wait; without

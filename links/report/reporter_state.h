@@ -19,6 +19,9 @@ struct LinkReporter {
   UrlResolver* resolver;   // under -R: the document's URL and base, made by startDocument
   unsigned baseWait;       // under -R: a BaseWait, how far the document is from its base
   size_t openTemplates;    // under -R: template elements open, whose contents are no part of the document
+  char* documentBase;        // the base the document started with, in its pool, or null
+  size_t recordsWritten;     // of the page's records of this document, for a reading again
+  size_t recordsToSkip;      // of a reading again: those the first reading wrote
   WaitingLinks waiting;    // under -R: the links that wait for the first base tag
   LinkText cleaned;        // a value under the whitespace rule
   LinkText baseChain;      // the base as the document's <base> tags built it, without -R
@@ -39,6 +42,17 @@ enum BaseWait : unsigned {
 // written as it is, unmarked).
 void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName, const char* attribute,
                  const char* value, size_t n);
+
+// A page record about to be written: false when an earlier reading of the document wrote
+// it already; else counted.
+inline bool takeRecord(LinkReporter* reporter) {
+  if (reporter->recordsToSkip > 0) {
+    --reporter->recordsToSkip;
+    return false;
+  }
+  ++reporter->recordsWritten;
+  return true;
+}
 
 // The links that waited, against the base now in force, in the order they came.
 void writeWaitingLinks(LinkReporter* reporter);

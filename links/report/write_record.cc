@@ -65,7 +65,7 @@ void writeWaitingLinks(LinkReporter* reporter) {
   WaitingCursor cursor{0, 0, 0, 0};
   WaitingLink link;
   while (nextWaitingLink(&reporter->waiting, &cursor, &link)) {
-    writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
+    if (takeRecord(reporter)) writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
   }
   clearWaitingLinks(&reporter->waiting);
 }

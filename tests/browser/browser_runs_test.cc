@@ -102,7 +102,9 @@ TEST(RunPathChoice, BothReadersTakeThePathChosenOnce) {
   const RunPath want = chooseRunPath(runCpuFlags(), plainAsked);
   EXPECT_EQ(static_cast<int>(chosenRunPath()), static_cast<int>(want));
   EXPECT_EQ(static_cast<int>(browserRunPath()), static_cast<int>(want));
-  if (plainAsked) EXPECT_EQ(static_cast<int>(browserRunPath()), static_cast<int>(RunPath::Plain));
+  if (plainAsked) {
+    EXPECT_EQ(static_cast<int>(browserRunPath()), static_cast<int>(RunPath::Plain));
+  }
   EXPECT_TRUE(cpuHasRunPath(want));
 }
 

@@ -389,6 +389,101 @@ TEST(QvlinksOptions, BrowserReading) {
   runLinkCases(cases, "browser");
 }
 
+// Past the prescan's 1024 bytes.
+const std::string kLateMeta = "<!--" + std::string(1100, '-') + "-->";
+
+struct LateMetaCase {
+  const char* what;
+  std::string document;
+  std::string out;
+};
+
+// A <meta> that names another encoding while the first is tentative has the page read again
+// from its start in it, as a browser reads it: the same from a file and from a pipe that
+// hands the page over in pieces, and no record written twice.
+TEST(QvlinksOptions, BrowserReadsAgainInTheEncodingALateMetaNames) {
+  const std::vector<LateMetaCase> cases = {
+      {"a meta after the first 1024 bytes", kLateMeta + "<meta charset=shift_jis><a href=\"/\x82\xa0\">",
+       "http://h/%E3%81%82\n"},
+      {"the first reading's records are not written again",
+       "<base href=http://b/>" + kLateMeta + "<a href=one><meta charset=euc-jp><a href=\"/\xa4\xa2\">",
+       "http://b/one\nhttp://b/%E3%81%82\n"},
+      {"a content type's charset", kLateMeta + "<meta http-equiv=Content-Type content=\"text/html; charset=euc-jp\">"
+                                               "<a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"a meta in the body", kLateMeta + "<p>text</p><div><meta charset=euc-jp></div><a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"a meta in a template's contents", kLateMeta + "<template><meta charset=euc-jp></template><a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"a query in the new encoding", kLateMeta + "<meta charset=shift_jis><a href=\"?q=\x82\xa0\">",
+       "http://h/d/p.html?q=%82%A0\n"},
+      {"a meta the prescan missed in a script's text: the tree's first meta",
+       "<script>'<meta charset=shift_jis>'</script><meta charset=utf-8><a href=\"/\xe3\x81\x82\">",
+       "http://h/%E3%81%82\n"},
+      {"the first meta settles the encoding: a second changes nothing",
+       kLateMeta + "<meta charset=windows-1252><meta charset=shift_jis><a href=\"/\x82\xa0\">",
+       "http://h/%E2%80%9A%C2%A0\n"},
+      {"a meta naming UTF-16 names UTF-8", kLateMeta + "<meta charset=utf-16le><a href=\"/\xe3\x81\x82\">",
+       "http://h/%E3%81%82\n"},
+      {"x-user-defined is read as windows-1252", kLateMeta + "<meta charset=x-user-defined><a href=\"/\x82\">",
+       "http://h/%E2%80%9A\n"},
+      {"a byte order mark is certain", "\xef\xbb\xbf" + kLateMeta + "<meta charset=shift_jis><a href=\"/\xe3\x81\x82\">",
+       "http://h/%E3%81%82\n"},
+      {"an unknown label is no meta of an encoding", kLateMeta + "<meta charset=nonesuch><a href=\"/\xe9\">",
+       "http://h/%C3%A9\n"},
+      {"the first of two charsets", kLateMeta + "<meta charset=euc-jp charset=windows-1252><a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"an end tag is no meta", kLateMeta + "</meta charset=shift_jis><a href=\"/\x82\xa0\">",
+       "http://h/%E2%80%9A%C2%A0\n"},
+  };
+  int n = 0;
+  for (const LateMetaCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = writeScratchFile("late-meta" + std::to_string(++n) + ".html", c.document);
+    const ProgramRun fromFile = runProgram(withProgram({"-b", "-G", "http://h/d/p.html", page}));
+    EXPECT_EQ(fromFile.out, c.out);
+    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(fromFile.exitCode, 0);
+    ProgramInput piped;
+    // The prescan's first bytes and the meta each cut across pieces.
+    const size_t first = std::min<size_t>(700, c.document.size() / 2);
+    const size_t half = first + (c.document.size() - first) / 2;
+    piped.stdinPieces = {c.document.substr(0, first), c.document.substr(first, half - first), c.document.substr(half)};
+    const ProgramRun fromPipe = runProgram(withProgram({"-b", "-G", "http://h/d/p.html", "-"}), piped);
+    EXPECT_EQ(fromPipe.out, c.out);
+    EXPECT_EQ(fromPipe.err, "");
+    EXPECT_EQ(fromPipe.exitCode, 0);
+  }
+}
+
+// Labelled records of the reading again count their lines from the page's start.
+TEST(QvlinksOptions, BrowserReadingAgainKeepsLines) {
+  const std::string document = "<a href=a>\n" + kLateMeta + "\n<meta charset=euc-jp>\r\n<a href=\"\xa4\xa2\">\n";
+  const std::string page = writeScratchFile("late-meta-lines.html", document);
+  const ProgramRun run = runProgram(withProgram({"-b", "-l", "-G", "http://h/", page}));
+  EXPECT_EQ(run.out, page + "\t1\ta\thref\thttp://h/a\n" + page + "\t4\ta\thref\thttp://h/%E3%81%82\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+// Standard input is held from its start only so far: a meta past that leaves the first
+// reading standing, and one line on standard error says so.
+TEST(QvlinksOptions, BrowserReadingOfAPipePastWhatIsHeld) {
+  const std::string document =
+      "<a href=\"/\xa4\xa2\">" + kLateMeta + "<!--" + std::string(size_t{5} << 20, 'x') +
+      "--><meta charset=euc-jp><a href=\"/\xa4\xa2\">";
+  ProgramInput piped;
+  piped.stdinPieces = {document};
+  const ProgramRun run = runProgram(withProgram({"-b", "-G", "http://h/", "-"}), piped);
+  EXPECT_EQ(run.out, "http://h/%C2%A4%C2%A2\nhttp://h/%C2%A4%C2%A2\n");
+  EXPECT_EQ(run.err, "qvlinks: -: a <meta> names EUC-JP past the first 4194304 bytes; read as windows-1252\n");
+  EXPECT_EQ(run.exitCode, 0);
+  // The same page as a file is read again from its start, however far the meta stands.
+  const std::string page = writeScratchFile("late-meta-far.html", document);
+  const ProgramRun fromFile = runProgram(withProgram({"-b", "-G", "http://h/", page}));
+  EXPECT_EQ(fromFile.out, "http://h/%E3%81%82\nhttp://h/%E3%81%82\n");
+  EXPECT_EQ(fromFile.err, "");
+}
+
 TEST(QvlinksOptions, LabelledAndNulRecords) {
   const std::vector<LinkCase> cases = {
       {"file, line, tag, attribute, link", "<p>\n<a href=x>\n\n<IMG\nSRC=y LowSrc=z>", {"-l", "PAGE"},

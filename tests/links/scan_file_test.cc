@@ -37,6 +37,8 @@ struct LinkReporter {
 
 // Queries are the reporter's business: the stand-in writes none.
 void setQueryEncoder(LinkReporter*, QueryEncoder) {}
+// A reading again, after a late <meta>, writes nothing the stand-in keeps.
+void restartDocument(LinkReporter*) {}
 
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   std::string r(tag->tagStart, tag->tagEnd);
@@ -87,7 +89,7 @@ class ScanFile : public ::testing::Test {
     EXPECT_EQ(apr_os_file_put(&file, &os, APR_FOPEN_READ, pool_), APR_SUCCESS);
     LineCount lines{nullptr, 1, false, false};
     LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
-    const DocumentScan scan{&reporter, scanOptions, reporter.lines};
+    const DocumentScan scan{&reporter, scanOptions, reporter.lines, nullptr};
     recorded = tags;
     const apr_status_t status = scanFile(scan, Document{"", pool_, nullptr, nullptr, nullptr}, file);
     recorded = nullptr;

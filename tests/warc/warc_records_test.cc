@@ -583,6 +583,14 @@ TEST(ArchiveRecords, BrowserReadingOfEachPage) {
       {"markup the default reading trips on",
        typed("text/html", "<a href=\"x.html\" title=\"a\n-> b\"><img/src=y.png><!--><a href=z.html>"), {"-b"},
        "https://site.example/dir/x.html\nhttps://site.example/dir/y.png\nhttps://site.example/dir/z.html\n", "", 0},
+      // A <meta> past the prescan's 1024 bytes: the payload read again in the encoding it names.
+      {"a late meta without a charset in the header",
+       typed("text/html", "<!--" + std::string(1100, '-') + "--><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
+       {"-b"}, "https://site.example/dir/%E3%81%82.html\n", "", 0},
+      {"a late meta against the header's charset, which is certain",
+       typed("text/html; charset=windows-1252",
+             "<!--" + std::string(1100, '-') + "--><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
+       {"-b"}, "https://site.example/dir/%C2%A4%C2%A2.html\n", "", 0},
   };
   runCases(cases);
 }
