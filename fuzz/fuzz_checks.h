@@ -8,6 +8,10 @@
 // Scans the input as a document and compares every tag with the plainly written rules.
 void checkScanner(const uint8_t* data, size_t size);
 
+// Scans the input with the blocks' masks of the chosen path and of the plain twin, whole and
+// through windows of 1, 7 and 64 bytes, which must give the same tags.
+void checkStructure(const uint8_t* data, size_t size);
+
 // Reads the input as a series of appends to one arena, and every "&" in them as a reference.
 void checkTextArena(const uint8_t* data, size_t size);
 

@@ -154,22 +154,22 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
   if (kind == 0 || kind == 3) {
     if (kind == 3) {
       attributes[0] = attribute("href", parts[1].c_str());
-      MarkupTag base{"base", 0, 1, attributes, document, document + 1};
+      MarkupTag base{"base", 0, 1, attributes, document, document + 1, nullptr};
       reportLinks(&base, reporter);
     }
     attributes[0] = attribute("href", parts[2].c_str());
-    tag = MarkupTag{"a", 0, 1, attributes, tag.tagStart, tag.tagStart + 1};
+    tag = MarkupTag{"a", 0, 1, attributes, tag.tagStart, tag.tagStart + 1, nullptr};
     expected = 1;
   } else if (kind == 1) {
     attributes[0] = attribute("src", parts[1].c_str());
     attributes[1] = attribute("srcset", parts[2].c_str());
-    tag = MarkupTag{"img", 0, 2, attributes, tag.tagStart, tag.tagStart + 1};
+    tag = MarkupTag{"img", 0, 2, attributes, tag.tagStart, tag.tagStart + 1, nullptr};
     if (added) expectedSrcset = referenceCandidates(std::string(parts[2].c_str()));
     expected = 1 + expectedSrcset.size();
   } else {
     attributes[0] = attribute("http-equiv", "refresh");
     attributes[1] = attribute("content", parts[1].c_str());
-    tag = MarkupTag{"meta", 0, 2, attributes, tag.tagStart, tag.tagStart + 1};
+    tag = MarkupTag{"meta", 0, 2, attributes, tag.tagStart, tag.tagStart + 1, nullptr};
   }
   reportLinks(&tag, reporter);
   finishDocument(reporter);

@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "links/markup/markup.h"
+#include "links/structure/block_masks.h"
 #include "tests/support/recorded_tag.h"
 #include "tests/support/reference_markup.h"
 #include "tests/support/tag_invariants.h"
@@ -33,7 +34,7 @@ namespace {
 // The scan fed through a window that ends at each of `ends` in turn and keeps only what the
 // scan asks for, each window an exact-size copy so that a read of a dropped byte shows.
 std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const std::vector<size_t>& ends,
-                                       unsigned scanOptions) {
+                                       unsigned scanOptions, VectorPath path = chosenBlockPath()) {
   std::vector<RecordedTag> seen;
   size_t from = 0;
   size_t end = ends.empty() ? size : ends[0];
@@ -41,6 +42,7 @@ std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const 
   LinkReporter context{window.data(), end, &seen, 0};
   MarkupScan scan;
   beginMarkupScan(&scan, window.data(), scanOptions);
+  scan.blocks.path = path;
   for (size_t i = 1;; ++i) {
     const bool final = end == size;
     const char* keep = scanWindow(&scan, &context, window.data() + (end - from), final);
@@ -59,7 +61,34 @@ std::vector<RecordedTag> scanInWindows(const char* document, size_t size, const 
   return seen;
 }
 
+// Window ends every `step` bytes.
+std::vector<size_t> everyStep(size_t size, size_t step) {
+  std::vector<size_t> ends;
+  for (size_t e = step; e < size; e += step) ends.push_back(e);
+  return ends;
+}
+
 }  // namespace
+
+void checkStructure(const uint8_t* data, size_t size) {
+  const char* const document = reinterpret_cast<const char*>(data);
+  // The structural path this process chose against the plain twin's masks, read whole.
+  const std::vector<RecordedTag> chosen = scanInWindows(document, size, {}, 0);
+  const std::vector<RecordedTag> plain = scanInWindows(document, size, {}, 0, VectorPath::Plain);
+  FUZZ_CHECK(chosen == plain);
+  // Every path this CPU has, through windows of 1, 7 and 64 bytes: the blocks start again at
+  // each window, and a window's last block is short.
+  for (VectorPath path : {VectorPath::Plain, VectorPath::Sse2, VectorPath::Avx2}) {
+    if (!blockPathRuns(path)) continue;
+    for (size_t step : {1, 7, 64}) {
+      if (step == 1 && size > 512) continue;  // a window a byte costs the square of the size
+      FUZZ_CHECK(scanInWindows(document, size, everyStep(size, step), 0, path) == plain);
+    }
+  }
+  // The raw-text skip reads the blocks too.
+  FUZZ_CHECK(scanInWindows(document, size, everyStep(size, 7), SkipRawText) ==
+             scanInWindows(document, size, {}, SkipRawText, VectorPath::Plain));
+}
 
 void checkScanner(const uint8_t* data, size_t size) {
   const char* const document = reinterpret_cast<const char*>(data);

@@ -62,7 +62,7 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   apr_pool_t* pool = nullptr;
   FUZZ_CHECK(apr_pool_create(&pool, s.pool) == APR_SUCCESS);
   LineCount lineCount{nullptr, 1, false, false};
-  LineCount* const labelLines = (options & LabelRecords) ? &lineCount : nullptr;
+  LineCount* const labelLines = (options & kLabelledRecords) ? &lineCount : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, options | ResolveLinks, s.linkTable, labelLines);
   const DocumentScan scan{reporter, 0, labelLines, nullptr};
   char* messages = nullptr;
@@ -102,12 +102,15 @@ std::string gzipWhole(const std::string& bytes) {
 
 }  // namespace
 
-// Byte 0: -l, -0, -a as option bits; byte 1: the largest piece of a read, less one; byte 2:
-// where the cut falls, in 256ths of the archive. The rest is the archive.
+// Byte 0: -l, -0, -a, -j as option bits (-j alone of the record formats); byte 1: the largest
+// piece of a read, less one; byte 2: where the cut falls, in 256ths of the archive. The rest is
+// the archive.
 void checkWarcRecords(const uint8_t* data, size_t size) {
   if (size < 3) return;
-  const unsigned options =
-      ((data[0] & 1) ? LabelRecords : 0u) | ((data[0] & 2) ? NulRecords : 0u) | ((data[0] & 4) ? AddedLinkRows : 0u);
+  const bool json = data[0] & 8;
+  const unsigned options = json ? JsonRecords | ((data[0] & 4) ? AddedLinkRows : 0u)
+                                : ((data[0] & 1) ? LabelRecords : 0u) | ((data[0] & 2) ? NulRecords : 0u) |
+                                      ((data[0] & 4) ? AddedLinkRows : 0u);
   const size_t piece = 1 + data[1];
   const std::string archive(reinterpret_cast<const char*>(data) + 3, size - 3);
 
@@ -124,7 +127,8 @@ void checkWarcRecords(const uint8_t* data, size_t size) {
                            static_cast<unsigned char>(archive[1]) == 0x8B;
   if (!gzipAlready && !archive.empty()) {
     const Reading packed = readArchiveBytes(gzipWhole(archive), options, piece);
-    FUZZ_CHECK(packed.out == whole.out);
+    // -j names each record's offset, which is the member's in a gzip file.
+    if (!json) FUZZ_CHECK(packed.out == whole.out);
     FUZZ_CHECK(packed.damage == whole.damage);
   }
 }

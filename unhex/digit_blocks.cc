@@ -1,6 +1,7 @@
 #include "unhex/digit_blocks.h"
 
 #include "unhex/digit_lanes.h"
+#include "unhex/digit_lanes_avx2.h"
 #include "unhex/pair_byte.h"
 #include "unhex/vector_paths.h"
 
@@ -193,6 +194,172 @@ __attribute__((target("ssse3"))) DigitRun digitBlocksSsse3(const unsigned char* 
   return run;
 }
 
+// Where AVX2 is: 32 bytes a step. Digits with at most one white-space byte among them close
+// its gap by one shift and blend, and take in a digit that waits by another: xxd -p's lines
+// of 60 digits and a line feed are nearly all such steps. Pairs each followed by one
+// white-space byte go 96 bytes a step; any other mix goes to the 16-byte loop for the
+// step's two blocks, and a step that holds any other byte ends the loop.
+constexpr unsigned makeUnitSpaces() {
+  unsigned lanes = 0;
+  for (int lane = 2; lane < 32; lane += 3) lanes |= 1u << lane;
+  return lanes;
+}
+
+// The white-space lanes of 32 bytes of units from a unit's start.
+constexpr unsigned kUnitSpaces = makeUnitSpaces();
+
+// Whole groups of 96 bytes of units from a unit's start, up to the first that holds a byte
+// out of its place: 32 bytes from each, units 0-15 in the low lanes and 16-31 in the high.
+QV_AVX2_TARGET apr_size_t unitGroupsAvx2(const unsigned char* text, apr_size_t groups, unsigned char* bytes) {
+  const __m256i classAdds = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  const ClassTables tables = classTables();
+  const __m256i nibble = tables.nibble;
+  const __m256i zero = _mm256_setzero_si256();
+  apr_size_t done = 0;
+  for (; done < groups; ++done, text += 96, bytes += 32) {
+    __m256i units[3];
+    unsigned misfit = 0;
+    for (int load = 0; load < 3; ++load) {
+      const __m256i c = loadLanes(text + 16 * load, text + 48 + 16 * load);
+      const __m256i classes = byteClasses(c, tables);
+      const __m256i wanted = bothLanes(kUnitClasses.lanes[load]);
+      misfit |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, wanted), zero)));
+      units[load] = _mm256_add_epi8(_mm256_and_si256(c, nibble), _mm256_shuffle_epi8(classAdds, classes));
+    }
+    if (misfit != 0) break;
+    const __m256i high = everyThird(units[0], units[1], units[2], kFirstDigits);
+    const __m256i second = everyThird(units[0], units[1], units[2], kSecondDigits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), _mm256_or_si256(_mm256_slli_epi16(high, 4), second));
+  }
+  return done;
+}
+
+// For each lane of the one white-space byte of a step (32: none), the masks it takes,
+// loaded rather than built from the lane, which would take the shuffle port.
+struct GapStep {
+  alignas(32) unsigned char fromGap[32];  // all ones from the gap's lane on
+  alignas(16) signed char lastValue[16];  // the top lane's last value to byte 0, the rest zero
+};
+
+struct GapSteps {
+  GapStep at[33];
+  alignas(32) unsigned char waiting[2][32];  // no lane, every lane
+};
+
+constexpr GapSteps makeGapSteps() {
+  GapSteps t{};
+  for (int gap = 0; gap <= 32; ++gap) {
+    for (int lane = gap; lane < 32; ++lane) t.at[gap].fromGap[lane] = 0xFF;
+    t.at[gap].lastValue[0] = static_cast<signed char>(gap == 32 ? 15 : 14);
+    for (int lane = 1; lane < 16; ++lane) t.at[gap].lastValue[lane] = -1;
+  }
+  for (int lane = 0; lane < 32; ++lane) t.waiting[1][lane] = 0xFF;
+  return t;
+}
+
+constexpr GapSteps kGapSteps = makeGapSteps();
+
+// What a step of 32 bytes carries to the next: the digit that waits for its partner, in
+// byte 0 of `carry`, while `waiting` is 1.
+struct GapCarry {
+  unsigned waiting;
+  __m128i carry;
+};
+
+// A step of digits with at most one white-space byte, at `gap` (32: none): 15 or 16 bytes.
+QV_AVX2_TARGET __attribute__((always_inline)) inline unsigned char* gapStep(__m256i values, apr_size_t gap,
+                                                                            __m256i weights, GapCarry& state,
+                                                                            unsigned char* out) {
+  const GapStep& step = kGapSteps.at[gap];
+  // From the gap on, each lane takes its right neighbour's value.
+  const __m256i next = _mm256_alignr_epi8(_mm256_permute2x128_si256(values, values, 0x81), values, 1);
+  const __m256i squeezed =
+      _mm256_blendv_epi8(values, next, _mm256_load_si256(reinterpret_cast<const __m256i*>(step.fromGap)));
+  // The waiting digit goes in front, every value one lane up.
+  const __m256i previous = _mm256_alignr_epi8(squeezed, _mm256_permute2x128_si256(squeezed, squeezed, 0x08), 15);
+  const __m256i behind = _mm256_or_si256(previous, _mm256_zextsi128_si256(state.carry));
+  const __m256i joined = _mm256_blendv_epi8(
+      squeezed, behind, _mm256_load_si256(reinterpret_cast<const __m256i*>(kGapSteps.waiting[state.waiting])));
+  // Always 16 stored, kept as far as the pairs go: the room for 8 a block is there.
+  const __m256i pairs = _mm256_maddubs_epi16(joined, weights);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_packus_epi16(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
+  const unsigned total = state.waiting + 31 + static_cast<unsigned>(gap >> 5);  // 32 digits without a gap
+  state.waiting = total & 1;
+  // An odd total leaves the last squeezed value waiting, with or without one taken in.
+  state.carry = _mm_shuffle_epi8(_mm256_extracti128_si256(squeezed, 1),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(step.lastValue)));
+  return out + (total >> 1);
+}
+
+QV_AVX2_TARGET DigitRun digitBlocksAvx2(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
+  const __m256i classAdds = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  const ClassTables tables = classTables();
+  const __m256i nibble = tables.nibble;
+  const __m256i digitClasses = _mm256_set1_epi8(1 | 2);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i weights = _mm256_set1_epi16(0x0110);
+  const unsigned char* const start = text;
+  // Whole steps of two blocks; an odd block is left to the tail.
+  const unsigned char* const stop = text + 32 * (blocks / 2);
+  unsigned char* out = bytes;
+  GapCarry state{digit >= 0 ? 1u : 0u, _mm_cvtsi32_si128(digit >= 0 ? digit : 0)};
+  bool sawDigit = false;
+  while (text != stop) {
+    // Two steps at a time, one test for both: a loop of half the turns.
+    for (; stop - text >= 64; text += 64) {
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));
+      const __m256i classes0 = byteClasses(c0, tables);
+      const __m256i classes1 = byteClasses(c1, tables);
+      const unsigned others =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(classes0, classes1), zero)));
+      const unsigned spaces0 = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes0, digitClasses), zero)));
+      const unsigned spaces1 = static_cast<unsigned>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes1, digitClasses), zero)));
+      if ((others | (spaces0 & (spaces0 - 1)) | (spaces1 & (spaces1 - 1))) != 0) break;
+      // The bit above the mask makes the gap 32 where there is none.
+      out = gapStep(_mm256_add_epi8(_mm256_and_si256(c0, nibble), _mm256_shuffle_epi8(classAdds, classes0)),
+                    static_cast<apr_size_t>(__builtin_ctzll(spaces0 | 1ull << 32)), weights, state, out);
+      out = gapStep(_mm256_add_epi8(_mm256_and_si256(c1, nibble), _mm256_shuffle_epi8(classAdds, classes1)),
+                    static_cast<apr_size_t>(__builtin_ctzll(spaces1 | 1ull << 32)), weights, state, out);
+      sawDigit = true;
+    }
+    if (text == stop) break;
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const __m256i classes = byteClasses(c, tables);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, zero)) != 0) break;
+    const unsigned spaces =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(classes, digitClasses), zero)));
+    if ((spaces & (spaces - 1)) == 0) {
+      out = gapStep(_mm256_add_epi8(_mm256_and_si256(c, nibble), _mm256_shuffle_epi8(classAdds, classes)),
+                    static_cast<apr_size_t>(__builtin_ctzll(spaces | 1ull << 32)), weights, state, out);
+      sawDigit = true;
+      text += 32;
+      continue;
+    }
+    // Some other mix of white space.
+    if (state.waiting == 0 && spaces == kUnitSpaces) {
+      const apr_size_t groups = unitGroupsAvx2(text, static_cast<apr_size_t>(stop - text) / 96, out);
+      out += 32 * groups;
+      text += 96 * groups;
+      sawDigit |= groups != 0;
+      if (groups != 0) continue;
+    }
+    const DigitRun step = digitBlocksSsse3(text, 2, state.waiting != 0 ? _mm_cvtsi128_si32(state.carry) : -1, out);
+    out += step.produced;
+    sawDigit |= step.sawDigit;
+    state = GapCarry{step.digit >= 0 ? 1u : 0u, _mm_cvtsi32_si128(step.digit >= 0 ? step.digit : 0)};
+    text += 32;
+  }
+  const apr_size_t done = static_cast<apr_size_t>(text - start);
+  const DigitRun tail =
+      digitBlocksSsse3(text, blocks - done / 16, state.waiting != 0 ? _mm_cvtsi128_si32(state.carry) : -1, out);
+  return DigitRun{done + tail.consumed, static_cast<apr_size_t>(out - bytes) + tail.produced, tail.digit,
+                  sawDigit || tail.sawDigit};
+}
+
 // Where AVX-512 has byte compression (VBMI2): 64 bytes a step, the digits compressed to
 // the front of a register and joined to those staged, every 64 of them 32 bytes, no branch
 // on the layout at all. A chunk holding any other byte is left to the 16-byte loop.
@@ -270,12 +437,19 @@ QV_WIDE_TARGET DigitRun digitBlocksWide(const unsigned char* text, apr_size_t bl
 }  // namespace
 #endif
 
-DigitRun decodeDigitBlocks(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
+DigitRun decodeDigitBlocksOn(DigitPath path, const unsigned char* text, apr_size_t blocks, int digit,
+                             unsigned char* bytes) {
 #ifdef QV_HAVE_SSSE3_PATH
-  // The path chosen at start-up, read once per call of many blocks.
-  const DigitPath path = vectorPaths().digits;
   if (path == DigitPath::Wide) return digitBlocksWide(text, blocks, digit, bytes);
+  if (path == DigitPath::Avx2) return digitBlocksAvx2(text, blocks, digit, bytes);
   if (path == DigitPath::Ssse3) return digitBlocksSsse3(text, blocks, digit, bytes);
+#else
+  (void)path;
 #endif
   return decodeDigitBlocksPlain(text, blocks, digit, bytes);
+}
+
+// The path chosen at start-up, read once per call of many blocks.
+DigitRun decodeDigitBlocks(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes) {
+  return decodeDigitBlocksOn(vectorPaths().digits, text, blocks, digit, bytes);
 }

@@ -3,6 +3,8 @@
 
 #include <apr.h>
 
+#include "unhex/vector_paths.h"
+
 // What a run of blocks did: input taken, bytes made, and the digit left without a partner.
 struct DigitRun {
   apr_size_t consumed;  // a multiple of 16
@@ -18,6 +20,10 @@ inline bool isPlainSpace(unsigned char c) { return c == ' ' || c == '\n' || c ==
 // that holds a byte that is neither a digit nor white space. The digits, after the waiting
 // `digit` (-1 for none), make one byte per two at `bytes`: at most 8 a block.
 DigitRun decodeDigitBlocks(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes);
+
+// The same on the path given, which this CPU must be able to run: so that each can be tried.
+DigitRun decodeDigitBlocksOn(DigitPath path, const unsigned char* text, apr_size_t blocks, int digit,
+                             unsigned char* bytes);
 
 // The same, one byte at a time: what the fast path is checked against.
 DigitRun decodeDigitBlocksPlain(const unsigned char* text, apr_size_t blocks, int digit, unsigned char* bytes);

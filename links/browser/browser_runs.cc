@@ -2,7 +2,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define QV_BROWSER_WIDE 1  // SSE2 is part of x86-64; AVX2 is looked up once (links/common/run_path.h)
+#define QV_BROWSER_WIDE 1  // SSE2 is part of x86-64; AVX2 is looked up once (links/structure/vector_path.h)
 #endif
 
 namespace {
@@ -120,16 +120,16 @@ __attribute__((target("avx2"))) const char* runEnd32(const char* start, const ch
 }
 
 // Read once before main, like the default scanner's choice and from the same function.
-const RunPath kPath = chosenRunPath();
+const VectorPath kPath = startupVectorPath();
 
 template <class Run>
-const char* runEndBy(RunPath path, const char* p, const char* end) {
+const char* runEndBy(VectorPath path, const char* p, const char* end) {
   switch (path) {
-    case RunPath::Plain:
+    case VectorPath::Plain:
       return Run::plain(p, end);
-    case RunPath::Sse2:
+    case VectorPath::Sse2:
       return runEnd16<Run>(p, p, end);
-    case RunPath::Avx2:
+    case VectorPath::Avx2:
       return runEnd32<Run>(p, p, end);
   }
   return Run::plain(p, end);
@@ -143,11 +143,11 @@ inline const char* runEnd(const char* p, const char* end) {
   const char* q = Run::plain(p, plainEnd);
   if (q < plainEnd || q == end) return q;
   switch (kPath) {
-    case RunPath::Avx2:
+    case VectorPath::Avx2:
       return runEnd32<Run>(p, q, end);
-    case RunPath::Sse2:
+    case VectorPath::Sse2:
       return runEnd16<Run>(p, q, end);
-    case RunPath::Plain:
+    case VectorPath::Plain:
       break;
   }
   return Run::plain(q, end);
@@ -155,7 +155,7 @@ inline const char* runEnd(const char* p, const char* end) {
 
 }  // namespace
 
-RunPath browserRunPath() { return kPath; }
+VectorPath browserRunPath() { return kPath; }
 
 const char* tagNameEnd(const char* p, const char* end) { return runEnd<TagNameRun, 8>(p, end); }
 const char* attributeNameEnd(const char* p, const char* end) { return runEnd<AttributeNameRun, 8>(p, end); }
@@ -164,32 +164,32 @@ const char* escapedScriptStop(const char* p, const char* end) { return runEnd<Es
 // Values are mostly 10 to 100 bytes: wide from the first byte.
 const char* valueDecodingStop(const char* p, const char* end) { return runEnd<ValueDecodingRun, 0>(p, end); }
 
-const char* tagNameEndBy(RunPath path, const char* p, const char* end) { return runEndBy<TagNameRun>(path, p, end); }
-const char* attributeNameEndBy(RunPath path, const char* p, const char* end) {
+const char* tagNameEndBy(VectorPath path, const char* p, const char* end) { return runEndBy<TagNameRun>(path, p, end); }
+const char* attributeNameEndBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<AttributeNameRun>(path, p, end);
 }
-const char* unquotedValueEndBy(RunPath path, const char* p, const char* end) {
+const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<UnquotedValueRun>(path, p, end);
 }
-const char* escapedScriptStopBy(RunPath path, const char* p, const char* end) {
+const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<EscapedScriptRun>(path, p, end);
 }
-const char* valueDecodingStopBy(RunPath path, const char* p, const char* end) {
+const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<ValueDecodingRun>(path, p, end);
 }
 
 #else  // one byte at a time everywhere else
 
-RunPath browserRunPath() { return RunPath::Plain; }
+VectorPath browserRunPath() { return VectorPath::Plain; }
 const char* tagNameEnd(const char* p, const char* end) { return tagNameEndPlain(p, end); }
 const char* attributeNameEnd(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
 const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
-const char* valueDecodingStopBy(RunPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
-const char* tagNameEndBy(RunPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
-const char* attributeNameEndBy(RunPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
-const char* unquotedValueEndBy(RunPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
-const char* escapedScriptStopBy(RunPath, const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
+const char* valueDecodingStopBy(VectorPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+const char* tagNameEndBy(VectorPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
+const char* attributeNameEndBy(VectorPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
+const char* unquotedValueEndBy(VectorPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
+const char* escapedScriptStopBy(VectorPath, const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
 
 #endif

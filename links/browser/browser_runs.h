@@ -4,7 +4,7 @@
 #pragma once
 
 #include "links/common/byte_classes.h"
-#include "links/common/run_path.h"
+#include "links/structure/vector_path.h"
 
 // Each returns the first position at or after p whose byte ends the run, or end.
 // Nothing at or after end is read, and nothing before p.
@@ -21,15 +21,15 @@ const char* unquotedValueEndPlain(const char* p, const char* end);
 const char* escapedScriptStopPlain(const char* p, const char* end);
 const char* valueDecodingStopPlain(const char* p, const char* end);
 
-// The path the functions above take: chosenRunPath(), the default scanner's too.
-RunPath browserRunPath();
+// The path the functions above take: startupVectorPath(), the default scanner's too.
+VectorPath browserRunPath();
 
 // Each path on its own, for the tests; a path is only called where cpuHasRunPath allows.
-const char* tagNameEndBy(RunPath path, const char* p, const char* end);
-const char* attributeNameEndBy(RunPath path, const char* p, const char* end);
-const char* unquotedValueEndBy(RunPath path, const char* p, const char* end);
-const char* escapedScriptStopBy(RunPath path, const char* p, const char* end);
-const char* valueDecodingStopBy(RunPath path, const char* p, const char* end);
+const char* tagNameEndBy(VectorPath path, const char* p, const char* end);
+const char* attributeNameEndBy(VectorPath path, const char* p, const char* end);
+const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end);
+const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end);
+const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end);
 
 // The tokenizer's byte classes, one table load for each question a tag's states ask.
 enum TokenByteClass : unsigned char {

@@ -341,6 +341,7 @@ void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const 
   tag.attributes = scan->attributes.records;
   tag.tagStart = lt;
   tag.tagEnd = gtEnd;
+  tag.copies = nullptr;
   reportLinks(&tag, reporter);
   if (scan->watchingEncoding && !isEndTag && !(scan->options & TokenizerOnly) && std::strcmp(tag.name, "meta") == 0)
     noteMetaEncoding(scan, count);

@@ -34,7 +34,7 @@ RunOptions readCommandLine(apr_pool_t* pool, int argc, const char* const* argv) 
   char letter = 0;
   const char* argument = nullptr;
   int parsedTo = options->ind;  // past the last option read, its argument included
-  while (apr_getopt(options, "VhG:Rl0saP:bW", &letter, &argument) == APR_SUCCESS) {
+  while (apr_getopt(options, "VhG:Rl0saP:bWj", &letter, &argument) == APR_SUCCESS) {
     parsedTo = options->ind;
     switch (letter) {
       case 'G':
@@ -71,6 +71,9 @@ RunOptions readCommandLine(apr_pool_t* pool, int argc, const char* const* argv) 
         run.archives = true;
         run.reportOptions |= ResolveLinks;
         break;
+      case 'j':
+        run.reportOptions |= JsonRecords;
+        break;
       case 'V':
         putText("\nThis is Quorvel " QV_VERSION " win");
         std::exit(finishLinkOutput());
@@ -79,6 +82,8 @@ RunOptions readCommandLine(apr_pool_t* pool, int argc, const char* const* argv) 
     }
   }
   if (options->ind == argc) printUsage(argv[0]);
+  // One record format at a time: labels or NUL ends would make JSON Lines something else.
+  if ((run.reportOptions & JsonRecords) && (run.reportOptions & (LabelRecords | NulRecords))) printUsage(argv[0]);
 
   // After the first file, an argument that looks like an option is ignored, as it always
   // was, and so is the value of a -G or -P among them; unless "--" ended the options (not

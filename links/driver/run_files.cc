@@ -92,7 +92,7 @@ int runFiles(const RunOptions& run, int argc, const char* const* argv, apr_pool_
   unsigned reportOptions = run.reportOptions;
   if (linkOutputIsTerminal()) reportOptions |= EscapeControls;
   LineCount lines{nullptr, 1, false, false};
-  LineCount* const labelLines = (reportOptions & LabelRecords) ? &lines : nullptr;
+  LineCount* const labelLines = (reportOptions & kLabelledRecords) ? &lines : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, reportOptions, makeLinkTable(pool), labelLines);
   const DocumentScan scan{reporter, run.scanOptions, labelLines, run.programName};
 

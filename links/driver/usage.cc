@@ -20,6 +20,7 @@ void printUsage(const char* programName) {
   putText("\n    -P      Base of each file: this prefix and the file's name, e.g. https://");
   putText("\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)");
   putText("\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages");
+  putText("\n    -j      Each link a JSON object on a line of its own (JSON Lines); not with -l or -0");
   putText("\n");
   finishLinkOutput();
   std::exit(22);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "links/markup/byte_class.h"
 
@@ -114,6 +115,8 @@ __attribute__((target("avx2"))) const char* runEnd32(const char* known, const ch
   return runEnd16<Run>(known, p, end);
 }
 
+bool cpuHasAvx2() { return vectorCpuFlags().avx2; }
+
 // The choice made once, before main, as the searches read it.
 struct ActiveRuns {
   RunPath path;
@@ -121,7 +124,7 @@ struct ActiveRuns {
 };
 
 ActiveRuns chooseActiveRuns() {
-  const RunPath path = chosenRunPath();
+  const RunPath path = startupVectorPath();
   return ActiveRuns{path, path == RunPath::Plain ? PTRDIFF_MAX : 16};
 }
 
@@ -169,6 +172,10 @@ inline const char* runEnd(const char* p, const char* end) {
 
 }  // namespace
 
+bool cpuHasRunPath(RunPath path) { return path != RunPath::Avx2 || cpuHasAvx2(); }
+
+RunPath chosenRunPath() { return kActiveRuns.path; }
+
 const char* skipSpaceRun(const char* p, const char* end) { return runEnd<SpaceRun, 2>(p, end); }
 // Names are mostly one to five bytes. There a byte loop whose exit the CPU predicts beats
 // a wide load whose result the next step must wait for, so the scanner keeps the loop.
@@ -182,6 +189,10 @@ const char* findUnquotedValueEndBy(RunPath path, const char* p, const char* end)
 }
 
 #else  // one byte at a time everywhere else
+
+bool cpuHasRunPath(RunPath path) { return path == RunPath::Plain; }
+
+RunPath chosenRunPath() { return RunPath::Plain; }
 
 const char* skipSpaceRun(const char* p, const char* end) { return skipSpaceRunPlain(p, end); }
 const char* skipNameRun(const char* p, const char* end) { return skipNameRunPlain(p, end); }

@@ -4,12 +4,13 @@
 #include <cstddef>
 
 #include "links/markup/scan_memory.h"
+#include "links/markup/tag_blocks.h"
 #include "links/markup/text_arena.h"
 
 struct LinkReporter;
 
-// One attribute of a start tag. name and value are set only once the tag is
-// complete; until then the scanner knows the attribute by its raw positions.
+// One attribute of a start tag. name and value are set only once the tag's copies are made
+// (copyAttributes); until then the attribute is known by its raw positions.
 struct MarkupAttribute {
   const char* name;         // lower-cased copy in the arena
   const char* value;        // decoded copy in the arena (the name again when written without "=")
@@ -21,6 +22,8 @@ struct MarkupAttribute {
   size_t rawNameLength;
 };
 
+struct AttributeCopies;
+
 // One complete tag. Everything it leads to is valid only during the one call
 // of reportLinks that receives it.
 struct MarkupTag {
@@ -30,7 +33,28 @@ struct MarkupTag {
   MarkupAttribute* attributes;
   const char* tagStart;     // the "<"
   const char* tagEnd;       // the byte after the ">"
+  // The default scanner's: the attributes' names and values are copied only when a handler
+  // asks (copyAttributes), as most tags of a page carry no link. Null when they are made.
+  AttributeCopies* copies;
 };
+
+// The copies a tag's attributes still wait for: what the scanner knows to make them.
+struct AttributeCopies {
+  TextArena* arena;
+  size_t count;
+  bool made;
+};
+
+// Makes the names (lower-cased) and values (references decoded) of the tag's attributes,
+// once; every reader of an attribute's name or value calls it first. Nothing for a tag whose
+// copies are made. Addresses into the arena taken before it stay valid: room was kept.
+void copyAttributes(const MarkupTag* tag);
+
+// The value of attribute i as its copy reads, up to its first NUL, without a copy where
+// decoding changes none of those bytes: *length bytes at the returned address, in the window
+// or in the copies. Null when only a copy can give it (a reference before the first NUL, or
+// a name written without a value, which reads as the lower-cased name): copyAttributes then.
+const char* attributeValueInPlace(const MarkupTag* tag, size_t i, size_t* length);
 
 // Decodes the reference whose "&" is at *position: its character (1 to 127), with
 // *position moved past it and one ";" after it; or -1 with *position unchanged.
@@ -56,8 +80,12 @@ struct MarkupScan {
   unsigned options;    // ScanOptions
   // The raw-text element whose end tag the window cut the search for, or an empty name.
   char rawTextName[16];
+  // The block being stepped through. Its path is the chosen one; a check may set another
+  // right after beginMarkupScan, to hold the paths against each other.
+  TagBlocks blocks;
   ScanMemory memory;
   TextArena arena;
+  AttributeCopies copies;
   AttributeArray attributes;
   MarkupAttribute ownAttributes[8];
   char ownText[256];

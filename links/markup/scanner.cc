@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "links/markup/byte_class.h"
-#include "links/markup/byte_runs.h"
 #include "links/markup/declaration.h"
 #include "links/markup/markup.h"
 #include "links/markup/raw_text.h"
 #include "links/markup/scan_memory.h"
+#include "links/markup/tag_blocks.h"
 #include "links/markup/text_arena.h"
 
 namespace {
@@ -22,10 +22,15 @@ enum class TagOutcome {
   CutShort,  // the window ended inside the tag
 };
 
-// The runs a tag is read in, each (p, end) -> the first byte past the run.
-const char* skipSpace(const char* p, const char* end) { return skipSpaceRun(p, end); }
-
-const char* skipName(const char* p, const char* end) { return skipNameRun(p, end); }
+// The position right after the first "-->" whose dashes lie at or after start, or nullptr:
+// the ">" bits of the blocks, each looked behind. The dashes may lie in the block before.
+const char* commentEnd(TagBlocks* blocks, const char* start, const char* end) {
+  if (end - start < 3) return nullptr;
+  for (const char* gt = nextGt(blocks, start + 2, end); gt < end; gt = nextGt(blocks, gt + 1, end)) {
+    if (gt[-1] == '-' && gt[-2] == '-') return gt + 1;
+  }
+  return nullptr;
+}
 
 // The start tag being read.
 struct TagReading {
@@ -43,17 +48,17 @@ struct TagReading {
 // backs out marks each attribute start it passed in memory->failedStarts.
 // Inline: it is the scan's inner loop, and the second reading's call would keep it apart.
 [[gnu::always_inline]] inline TagOutcome readAttributes(const char** cursor, const char* end, TagReading* tag,
-                                                        ScanMemory* memory) {
+                                                        ScanMemory* memory, TagBlocks* blocks) {
   PositionMarks* const failed = &memory->failedStarts;
   const char* p = *cursor;
   const char* attributeStart;
   for (;;) {
-    p = skipSpace(p, end);
+    p = nextNonSpace(blocks, p, end);
     if (p == end) return TagOutcome::CutShort;
     attributeStart = p;
     if (hasMark(failed, attributeStart, 0)) break;
     if (*p == '/') {
-      p = skipSpace(p + 1, end);
+      p = nextNonSpace(blocks, p + 1, end);
       if (p == end) return TagOutcome::CutShort;
       if (*p != '>') break;
       *cursor = p;
@@ -63,40 +68,38 @@ struct TagReading {
       *cursor = p;
       return TagOutcome::Complete;
     }
-    const char* const nameEnd = skipName(p, end);
+    const char* const nameEnd = nextNameEnd(blocks, p, end);
     if (nameEnd == p) break;
     if (nameEnd == end) return TagOutcome::CutShort;
-    p = skipSpace(nameEnd, end);
+    p = nextNonSpace(blocks, nameEnd, end);
     if (p == end) return TagOutcome::CutShort;
     const char* rawValue;
     const char* rawValueEnd;
     if (*p == '=') {
-      p = skipSpace(p + 1, end);
+      p = nextNonSpace(blocks, p + 1, end);
       if (p == end) return TagOutcome::CutShort;
       if (*p == '"' || *p == '\'') {
         const char* const text = p + 1;
         if (text == end) return TagOutcome::CutShort;
-        const size_t rest = static_cast<size_t>(end - text);
-        const char* close = static_cast<const char*>(std::memchr(text, *p, rest));
-        const size_t firstLook = close ? static_cast<size_t>(close - text) : rest;
-        // A line feed before the closing quote means the quote may be missing: look again for ">".
-        // Without the close the answer stands however far the value goes on: the first line feed
-        // and ">" are already in view.
-        if (std::memchr(text, '\n', firstLook)) {
-          const char* gt = static_cast<const char*>(std::memchr(text, '>', firstLook));
-          if (gt) {
-            *cursor = gt;
+        const char* close = nextQuoteOrLineFeed(blocks, text, end, *p);
+        if (close < end && *close == '\n') {
+          // A line feed before the closing quote means the quote may be missing: look again for ">".
+          // Without the close the answer stands however far the value goes on: the first line feed
+          // and ">" are already in view.
+          close = nextQuoteOrGt(blocks, text, end, *p);
+          if (close < end && *close == '>') {
+            *cursor = close;
             return TagOutcome::Dropped;
           }
         }
-        if (!close) return TagOutcome::CutShort;
+        if (close == end) return TagOutcome::CutShort;
         rawValue = p;
         rawValueEnd = close + 1;
         p = close + 1;
         if (p == end) return TagOutcome::CutShort;
       } else {
         rawValue = p;
-        p = findUnquotedValueEnd(p, end);
+        p = nextUnquotedEnd(blocks, p, end);
         if (p == rawValue) break;
         if (p == end) return TagOutcome::CutShort;
         rawValueEnd = p;
@@ -134,7 +137,7 @@ struct TagReading {
 // For a tag with more attributes than records, after its first reading: the second, to
 // record them all when it is complete, or to mark their starts when it backs out.
 [[gnu::noinline]] TagOutcome readAgain(TagOutcome first, const char** cursor, const char* attributesStart,
-                                       const char* end, TagReading* tag, ScanMemory* memory) {
+                                       const char* end, TagReading* tag, ScanMemory* memory, TagBlocks* blocks) {
   if (first != TagOutcome::Complete && first != TagOutcome::BackOut) return first;
   const size_t count = tag->count;
   *cursor = attributesStart;
@@ -146,38 +149,22 @@ struct TagReading {
     tag->recordLimit = 0;
     tag->markStarts = true;
   }
-  return readAttributes(cursor, end, tag, memory);
+  return readAttributes(cursor, end, tag, memory, blocks);
 }
 
-// Copies the names and values of a complete tag into the arena and points the records at them.
-// `attributeBytes` bounds the attributes' copies: no copy is longer than its raw text.
-void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, size_t count, size_t attributeBytes,
-             const char* nameStart, const char* nameEnd) {
-  // One growth check for the whole tag.
+// Copies the name of a complete tag into the arena and keeps room for its attributes' copies,
+// which copyAttributes makes if the tag's handler asks. `attributeBytes` bounds them: no copy
+// is longer than its raw text.
+void fillTag(MarkupTag* tag, TextArena* arena, AttributeArray* array, AttributeCopies* copies, size_t count,
+             size_t attributeBytes, const char* nameStart, const char* nameEnd) {
+  // One growth check for the whole tag: after it no copy moves the arena.
   reserveText(arena, arena->length + static_cast<size_t>(nameEnd - nameStart) + 1 + attributeBytes);
   appendName(arena, nameStart, static_cast<size_t>(nameEnd - nameStart));
-  for (size_t i = 0; i < count; ++i) {
-    MarkupAttribute* a = &array->records[i];
-    a->nameOffset = arena->length;
-    appendName(arena, a->rawName, a->rawNameLength);
-    a->valueOffset = arena->length;
-    if (a->rawValue == a->rawName) {
-      appendName(arena, a->rawName, a->rawNameLength);
-    } else if (*a->rawValue == '"' || *a->rawValue == '\'') {
-      appendValue(arena, a->rawValue + 1, static_cast<size_t>(a->rawValueLength) - 2);
-    } else {
-      appendValue(arena, a->rawValue, static_cast<size_t>(a->rawValueLength));
-    }
-  }
-  // Only now, after the last append, do addresses into the arena stay put.
   tag->name = arena->data;
-  for (size_t i = 0; i < count; ++i) {
-    MarkupAttribute* a = &array->records[i];
-    a->name = arena->data + a->nameOffset;
-    a->value = arena->data + a->valueOffset;
-  }
   tag->attributeCount = static_cast<ptrdiff_t>(count);
   tag->attributes = array->records;
+  *copies = AttributeCopies{arena, count, count == 0};
+  tag->copies = copies;
 }
 
 // The window ended before the end tag of the raw-text element whose text the search
@@ -190,10 +177,51 @@ const char* waitForRawTextEnd(MarkupScan* scan, const char* from, const char* en
 
 }  // namespace
 
+void copyAttributes(const MarkupTag* tag) {
+  AttributeCopies* const copies = tag->copies;
+  if (!copies || copies->made) return;
+  TextArena* const arena = copies->arena;
+  for (size_t i = 0; i < copies->count; ++i) {
+    MarkupAttribute* a = &tag->attributes[i];
+    a->nameOffset = arena->length;
+    a->name = arena->data + arena->length;
+    appendName(arena, a->rawName, a->rawNameLength);
+    a->valueOffset = arena->length;
+    a->value = arena->data + arena->length;
+    if (a->rawValue == a->rawName) {
+      appendName(arena, a->rawName, a->rawNameLength);
+    } else if (*a->rawValue == '"' || *a->rawValue == '\'') {
+      appendValue(arena, a->rawValue + 1, static_cast<size_t>(a->rawValueLength) - 2);
+    } else {
+      appendValue(arena, a->rawValue, static_cast<size_t>(a->rawValueLength));
+    }
+  }
+  copies->made = true;
+}
+
+const char* attributeValueInPlace(const MarkupTag* tag, size_t i, size_t* length) {
+  const MarkupAttribute& a = tag->attributes[i];
+  if (!tag->copies || tag->copies->made) {
+    *length = std::strlen(a.value);
+    return a.value;
+  }
+  if (a.rawValue == a.rawName) return nullptr;
+  const bool quoted = *a.rawValue == '"' || *a.rawValue == '\'';
+  const char* const text = quoted ? a.rawValue + 1 : a.rawValue;
+  const size_t n = static_cast<size_t>(a.rawValueLength) - (quoted ? 2 : 0);
+  const char* const amp = static_cast<const char*>(std::memchr(text, '&', n));
+  const size_t beforeAmp = amp ? static_cast<size_t>(amp - text) : n;
+  const char* const nul = static_cast<const char*>(std::memchr(text, '\0', beforeAmp));
+  if (!nul && amp) return nullptr;
+  *length = nul ? static_cast<size_t>(nul - text) : n;
+  return text;
+}
+
 void beginMarkupScan(MarkupScan* scan, const char* window, unsigned scanOptions) {
   scan->resume = window;
   scan->options = scanOptions;
   scan->rawTextName[0] = '\0';
+  startTagBlocks(&scan->blocks, window, chosenBlockPath());
   initScanMemory(&scan->memory);
   initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
   initAttributeArray(&scan->attributes, scan->ownAttributes,
@@ -211,7 +239,8 @@ void endMarkupScan(MarkupScan* scan) {
   releaseScanMemory(&scan->memory);
 }
 
-// The search finds each "<" with memchr, so text between tags costs one byte search.
+// The search steps from "<" to "<" by the blocks' lt masks, and inside a tag from one byte
+// that matters to the next by the masks of every kind.
 // After "<": "!" starts a comment or declaration; "/" an end tag; then a name of name
 // bytes, whitespace, and for a start tag its attributes up to ">". A broken tag backs
 // out (search again after its "<"). A tag the window cuts short is read again from its
@@ -219,8 +248,11 @@ void endMarkupScan(MarkupScan* scan) {
 const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end, bool final) {
   ScanMemory* const memory = &scan->memory;
   TextArena* const arena = &scan->arena;
+  TagBlocks* const blocks = &scan->blocks;
   MarkupTag tag{};
   const char* search = scan->resume;
+  // The window's end moved, and its bytes may have: the blocks start again where the scan does.
+  startTagBlocks(blocks, search, blocks->path);
   if (scan->rawTextName[0]) {
     // The search for a raw-text element's end tag goes on where the last window cut it.
     search = skipRawText(scan->rawTextName, search, end);
@@ -229,11 +261,8 @@ const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end
   }
   const char* lt = end;
   while (search < end) {
-    lt = static_cast<const char*>(std::memchr(search, '<', static_cast<size_t>(end - search)));
-    if (!lt) {
-      lt = end;
-      break;
-    }
+    lt = nextMarkupStart(blocks, search, end);
+    if (lt == end) break;
     const char* p = lt + 1;
     if (p == end) break;
     arena->length = 0;
@@ -243,7 +272,7 @@ const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end
       if (end - p > 2 && p[1] == '-' && p[2] == '-') {
         const char* after = nullptr;
         if (!memory->commentEndMissingFrom || p + 3 < memory->commentEndMissingFrom) {
-          after = skipComment(p + 3, end);
+          after = commentEnd(blocks, p + 3, end);
           if (!after) {
             if (!final) break;
             memory->commentEndMissingFrom = p + 3;
@@ -276,8 +305,8 @@ const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end
       nameEnd = run->end;
       p = run->afterSpace;
     } else {
-      nameEnd = skipName(p, end);
-      p = skipSpace(nameEnd, end);
+      nameEnd = nextNameEnd(blocks, p, end);
+      p = nextNonSpace(blocks, nameEnd, end);
       if (p == end) break;
       *run = NameRun{nameStart, nameEnd, p};
     }
@@ -291,11 +320,11 @@ const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end
     } else {
       forgetMarksBefore(&memory->failedStarts, lt);
       const char* const attributesStart = p;
-      TagOutcome outcome = readAttributes(&p, end, &reading, memory);
+      TagOutcome outcome = readAttributes(&p, end, &reading, memory, blocks);
       if (reading.count > reading.recordLimit) {
         // A copy, so that the common path's reading never has its address taken and stays in registers.
         TagReading again = reading;
-        outcome = readAgain(outcome, &p, attributesStart, end, &again, memory);
+        outcome = readAgain(outcome, &p, attributesStart, end, &again, memory, blocks);
         reading = again;
       }
       if (outcome == TagOutcome::CutShort) break;
@@ -309,7 +338,7 @@ const char* scanWindow(MarkupScan* scan, LinkReporter* reporter, const char* end
       }
     }
 
-    fillTag(&tag, arena, &scan->attributes, reading.count, reading.copyBytes, nameStart, nameEnd);
+    fillTag(&tag, arena, &scan->attributes, &scan->copies, reading.count, reading.copyBytes, nameStart, nameEnd);
     tag.isEndTag = isEndTag;
     tag.tagStart = lt;
     tag.tagEnd = p + 1;

@@ -17,6 +17,7 @@ LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* 
 void startDocument(LinkReporter* reporter, const Document& document) {
   if (reporter->options & ResolveLinks) finishDocument(reporter);
   reporter->fileName = document.name ? document.name : "";
+  reporter->record = document.record;
   reporter->pool = document.pool;
   reporter->baseUrl = document.base ? apr_pstrdup(document.pool, document.base) : nullptr;
   reporter->documentBase = reporter->baseUrl;
@@ -24,7 +25,7 @@ void startDocument(LinkReporter* reporter, const Document& document) {
   reporter->recordsToSkip = 0;
   if (reporter->options & ResolveLinks) {
     if (!reporter->resolver) reporter->resolver = makeUrlResolver();
-    reporter->resolver->marksRejected = (reporter->options & LabelRecords) != 0;
+    reporter->resolver->marksRejected = (reporter->options & kLabelledRecords) != 0;
     reporter->resolver->query = QueryEncoder{nullptr, 0};
     setDocumentUrl(reporter->resolver, document.base);
     reporter->baseWait = BaseAwaited;
@@ -51,6 +52,8 @@ void restartDocument(LinkReporter* reporter) {
 
 void finishDocument(LinkReporter* reporter) {
   if (reporter->options & ResolveLinks) writeWaitingLinks(reporter);
+  // The record's fields live no longer than its reading.
+  reporter->record = nullptr;
 }
 
 // Against the document's URL, before any of the page's links: it waits for no base tag.

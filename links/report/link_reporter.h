@@ -19,8 +19,12 @@ enum ReportOptions : unsigned {
   NulRecords = 4,       // each record ends with a NUL rather than a line feed
   AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
   EscapeControls = 16,  // control bytes as \xHH: standard output is a terminal
-  BrowserReading = 32,  // -b: the links a browser's document holds (the srcset candidates it keeps)
+  JsonRecords = 32,     // each record a JSON object on a line of its own
+  BrowserReading = 64,  // -b: the links a browser's document holds (the srcset candidates it keeps)
 };
+
+// The records that name each link's line, and mark the values the URL parser turns away.
+constexpr unsigned kLabelledRecords = LabelRecords | JsonRecords;
 
 struct LinkReporter;
 

@@ -81,6 +81,32 @@ static_assert(addedRowsSorted(), "the first-letter stretches need kAddedLinkRows
 
 constexpr FirstLetterRows kFirstLetterRows = makeFirstLetterRows();
 
+constexpr size_t kLinkRowCount = sizeof kLinkRows / sizeof kLinkRows[0];
+
+// The same stretches for the link table's rows, which are written in order of their tags.
+constexpr FirstLetterRows makeLinkRowsByLetter() {
+  FirstLetterRows f{};
+  for (size_t i = kLinkRowCount; i-- > 0;) {
+    const auto c = static_cast<unsigned char>(kLinkRows[i].tag[0]);
+    if (f.end[c] == 0) f.end[c] = static_cast<uint8_t>(i + 1);
+    f.begin[c] = static_cast<uint8_t>(i);
+  }
+  return f;
+}
+
+constexpr bool linkRowsSorted() {
+  for (size_t i = 1; i < kLinkRowCount; ++i) {
+    const char* a = kLinkRows[i - 1].tag;
+    const char* b = kLinkRows[i].tag;
+    while (*a && *a == *b) ++a, ++b;
+    if (static_cast<unsigned char>(*a) > static_cast<unsigned char>(*b)) return false;
+  }
+  return true;
+}
+static_assert(linkRowsSorted(), "the first-letter stretches need kLinkRows sorted by tag");
+
+constexpr FirstLetterRows kLinkRowsByLetter = makeLinkRowsByLetter();
+
 }  // namespace
 
 bool mayBeLinkTag(const char* name) {
@@ -89,6 +115,20 @@ bool mayBeLinkTag(const char* name) {
   size_t n = 1;
   while (name[n] && n < 32) ++n;
   return n < 32 && ((lengths >> n) & 1) != 0;
+}
+
+const char* linkAttributesOf(const char* name) {
+  if (!mayBeLinkTag(name)) return nullptr;
+  // Only the one to three rows of the name's first letter are compared.
+  const auto first = static_cast<unsigned char>(lowerAscii(name[0]));
+  for (size_t i = kLinkRowsByLetter.begin[first]; i < kLinkRowsByLetter.end[first]; ++i) {
+    const char* const tag = kLinkRows[i].tag;
+    // A byte loop: the name was written a moment ago a byte at a time, and a wide load of it would wait.
+    size_t k = 0;
+    while (tag[k] && tag[k] == lowerAscii(name[k])) ++k;
+    if (tag[k] == name[k]) return kLinkRows[i].attributes;
+  }
+  return nullptr;
 }
 
 apr_table_t* makeLinkTable(apr_pool_t* pool) {
@@ -111,6 +151,18 @@ int containsNoCase(const char* list, const char* name) {
       ++n;
     }
     if (!*n) return 1;
+  }
+  return 0;
+}
+
+int containsNoCaseSpan(const char* list, const char* name, size_t n) {
+  if (n == 0) return 1;
+  const char first = lowerAscii(name[0]);
+  for (const char* start = list; *start; ++start) {
+    if (lowerAscii(*start) != first) continue;
+    size_t k = 1;
+    while (k < n && start[k] && lowerAscii(start[k]) == lowerAscii(name[k])) ++k;
+    if (k == n) return 1;
   }
   return 0;
 }

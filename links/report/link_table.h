@@ -14,9 +14,16 @@ apr_table_t* makeLinkTable(apr_pool_t* pool);
 // are settled by one table load instead of a lookup.
 bool mayBeLinkTag(const char* name);
 
+// The attributes of the link table's row for `name` (lower case), as makeLinkTable holds them:
+// apr_table_get's answer, from the rows themselves.
+const char* linkAttributesOf(const char* name);
+
 // 1 if `name` occurs anywhere in `list`, ASCII letters compared ignoring case: a
 // substring test, so a piece of an attribute name in the list counts.
 int containsNoCase(const char* list, const char* name);
+
+// containsNoCase for a name given as its n bytes (no NUL among them), as it is written.
+int containsNoCaseSpan(const char* list, const char* name, size_t n);
 
 // Row i of the link table (false past the last): for readers that match names whole.
 bool linkTableRow(size_t i, const char** tag, const char** attributes);

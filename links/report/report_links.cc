@@ -16,14 +16,33 @@
 namespace {
 
 // Writes the pieces of "%s\n", "%s%s\n" or "%s/%s\n" without parsing a format per link;
-// each string ends at its first NUL, as %s ends it.
-void printLink(const char* base, const char* value) {
+// the base ends at its first NUL, as %s ends it, and the value's n bytes end before theirs.
+void printLink(const char* base, const char* value, size_t n) {
   if (base) {
     putText(base);
-    if (value[0] != '/') putByte('/');
+    if (n == 0 || value[0] != '/') putByte('/');
   }
-  putText(value);
+  putBytes(value, n);
   endRecord('\n');
+}
+
+// A plain run's link attributes: names matched where they are written, values written from
+// the window where decoding changes nothing; the tag's copies made only for one that it does.
+void printLinks(const MarkupTag* tag, const char* list, const char* base) {
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    const MarkupAttribute& a = tag->attributes[i];
+    const bool wanted = tag->copies && !tag->copies->made ? containsNoCaseSpan(list, a.rawName, a.rawNameLength)
+                                                          : containsNoCase(list, a.name);
+    if (!wanted) continue;
+    size_t n = 0;
+    const char* value = attributeValueInPlace(tag, static_cast<size_t>(i), &n);
+    if (!value) {
+      copyAttributes(tag);
+      value = a.value;
+      n = std::strlen(value);
+    }
+    printLink(base, value, n);
+  }
 }
 
 // Relative bases join onto one block of the reporter's, grown and cut in place: a page of
@@ -75,7 +94,7 @@ bool endsHead(const char* name) {
 }
 
 void printRecord(LinkReporter* reporter, const MarkupTag* tag, const char* attribute, const char* value, size_t n) {
-  const size_t line = (reporter->options & LabelRecords) && tag->tagStart ? lineAt(reporter->lines, tag->tagStart) : 0;
+  const size_t line = (reporter->options & kLabelledRecords) && tag->tagStart ? lineAt(reporter->lines, tag->tagStart) : 0;
   if ((reporter->options & ResolveLinks) && reporter->baseWait == BaseAwaited) {
     addWaitingLink(&reporter->waiting, reporter->fileName, WaitingLink{line, tag->name, attribute, value, n});
     return;
@@ -90,6 +109,7 @@ void noteBaseOrHeadEnd(const MarkupTag* tag, LinkReporter* reporter) {
   if (reporter->baseWait == BaseFixed) return;
   if (equalsNoCase(tag->name, "template")) ++reporter->openTemplates;
   if (reporter->openTemplates == 0 && equalsNoCase(tag->name, "base")) {
+    copyAttributes(tag);
     for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
       const MarkupAttribute& a = tag->attributes[i];
       if (!equalsNoCase(a.name, "href")) continue;
@@ -151,9 +171,14 @@ void reportRecords(const MarkupTag* tag, const char* list, LinkReporter* reporte
   size_t addedCount = 0;
   const AddedLinkRow* added = (reporter->options & AddedLinkRows) ? findAddedLinkRows(tag->name, &addedCount) : nullptr;
   if (!list && !added) {
-    if (!(reporter->options & ResolveLinks) && equalsNoCase(tag->name, "base")) applyBase(tag, reporter);
+    if (!(reporter->options & ResolveLinks) && equalsNoCase(tag->name, "base")) {
+      copyAttributes(tag);
+      applyBase(tag, reporter);
+    }
     return;
   }
+  // Only a tag with link attributes has its attributes copied.
+  copyAttributes(tag);
   // The first http-equiv decides, and the first content is the refresh's, as browsers read them.
   bool refreshPending = added && added->kind == RefreshTarget && isRefresh(tag);
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
@@ -186,17 +211,19 @@ void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
     }
     return;
   }
-  const char* list = mayBeLinkTag(tag->name) ? apr_table_get(reporter->linkTable, tag->name) : nullptr;
+  // The link table's own rows, found by the name's first letter and length: no table lookup.
+  const char* list = linkAttributesOf(tag->name);
   if (reporter->options) {
     reportRecords(tag, list, reporter);
     return;
   }
   if (list) {
-    for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
-      const MarkupAttribute& a = tag->attributes[i];
-      if (containsNoCase(list, a.name)) printLink(reporter->baseUrl, a.value);
-    }
+    printLinks(tag, list, reporter->baseUrl);
     return;
   }
-  if (equalsNoCase(tag->name, "base")) applyBase(tag, reporter);
+  // Any other tag's attributes are never copied.
+  if (equalsNoCase(tag->name, "base")) {
+    copyAttributes(tag);
+    applyBase(tag, reporter);
+  }
 }

@@ -5,26 +5,28 @@
 #include <apr_tables.h>
 
 #include "links/output/line_count.h"
+#include "links/report/document.h"
 #include "links/report/link_text.h"
 #include "links/report/resolve_link.h"
 #include "links/report/waiting_links.h"
 
 struct LinkReporter {
-  unsigned options;        // ReportOptions
-  apr_table_t* linkTable;  // tag name -> space-separated link attribute names
-  LineCount* lines;        // the reader's count, for labelled records
-  const char* fileName;    // the current document's name
-  apr_pool_t* pool;        // the current document's: bases live here
-  char* baseUrl;           // a pool copy, baseChain's bytes, or null while no base is known
-  UrlResolver* resolver;   // under -R: the document's URL and base, made by startDocument
-  unsigned baseWait;       // under -R: a BaseWait, how far the document is from its base
-  size_t openTemplates;    // under -R: template elements open, whose contents are no part of the document
-  char* documentBase;        // the base the document started with, in its pool, or null
-  size_t recordsWritten;     // of the page's records of this document, for a reading again
-  size_t recordsToSkip;      // of a reading again: those the first reading wrote
-  WaitingLinks waiting;    // under -R: the links that wait for the first base tag
-  LinkText cleaned;        // a value under the whitespace rule
-  LinkText baseChain;      // the base as the document's <base> tags built it, without -R
+  unsigned options;                 // ReportOptions
+  apr_table_t* linkTable;           // tag name -> space-separated link attribute names
+  LineCount* lines;                 // the reader's count, for labelled records
+  const char* fileName;             // the current document's name
+  apr_pool_t* pool;                 // the current document's: bases live here
+  char* baseUrl;                    // a pool copy, baseChain's bytes, or null while no base is known
+  UrlResolver* resolver;            // under -R: the document's URL and base, made by startDocument
+  unsigned baseWait;                // under -R: a BaseWait, how far the document is from its base
+  size_t openTemplates;             // under -R: template elements open, whose contents are no part of the document
+  char* documentBase;               // the base the document started with, in its pool, or null
+  size_t recordsWritten;            // of the page's records of this document, for a reading again
+  size_t recordsToSkip;             // of a reading again: those the first reading wrote
+  WaitingLinks waiting;             // under -R: the links that wait for the first base tag
+  LinkText cleaned;                 // a value under the whitespace rule
+  LinkText baseChain;               // the base as the document's <base> tags built it, without -R
+  const ArchiveRecordInfo* record;  // under -W, the current document's record, for -j's records
 };
 
 // Under -R, where a document stands with its base: the first base tag with an href outside

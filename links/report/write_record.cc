@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "links/output/json_string.h"
 #include "links/output/link_output.h"
 #include "links/report/link_reporter.h"
 #include "links/report/reporter_state.h"
@@ -17,10 +18,86 @@ struct FieldSink {
   void append(const char* bytes, size_t n) const { putField(bytes, n, escapes); }
 };
 
+// A key or the bytes between fields: its length known where it is written.
+template <size_t N>
+void putLiteral(const char (&text)[N]) {
+  putBytes(text, N - 1);
+}
+
+// A resolved URL's pieces inside one JSON string: its quotes are the caller's.
+struct JsonSink {
+  void append(const char* bytes, size_t n) const { putJsonText(bytes, n); }
+};
+
+// One record as a JSON object: the fields of a labelled one, and the value as it was read.
+// Under -W the page's URI and what its record's headers say.
+void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName,
+                     const char* attribute, const char* value, size_t n) {
+  const bool resolves = reporter->options & ResolveLinks;
+  ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
+  if (resolves) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);
+  const ArchiveRecordInfo* const record = reporter->record;
+  if (record) {
+    putLiteral("{\"uri\":");
+  } else {
+    putLiteral("{\"file\":");
+  }
+  putJsonString(fileName, std::strlen(fileName));
+  if (record) {
+    if (record->date) {
+      putLiteral(",\"date\":");
+      putJsonString(record->date, std::strlen(record->date));
+    }
+    if (record->recordId) {
+      putLiteral(",\"record\":");
+      putJsonString(record->recordId, std::strlen(record->recordId));
+    }
+    if (record->httpStatus) {
+      putLiteral(",\"status\":");
+      putNumber(static_cast<size_t>(record->httpStatus));
+    }
+    putLiteral(",\"offset\":");
+    putNumber(static_cast<size_t>(record->offset));
+  }
+  putLiteral(",\"line\":");
+  putNumber(line);
+  putLiteral(",\"tag\":");
+  putJsonString(tagName, std::strlen(tagName));
+  putLiteral(",\"attr\":");
+  putJsonString(attribute, std::strlen(attribute));
+  putLiteral(",\"url\":\"");
+  if (resolved.head) {
+    putJsonText(resolved.head, resolved.headLength);
+    putJsonText(resolved.tail, resolved.tailLength);
+  } else if (resolved.url) {
+    const JsonSink sink{};
+    writeHref(sink, *resolved.url);
+  } else if (resolves) {
+    putJsonText(resolved.written, resolved.writtenLength);
+  } else {
+    const char* base = reporter->baseUrl;
+    if (base) {
+      putJsonText(base, std::strlen(base));
+      if (n == 0 || value[0] != '/') putByte('/');
+    }
+    putJsonText(value, n);
+  }
+  putLiteral("\",\"value\":");
+  putJsonString(value, n);
+  if (resolves && resolved.rejected) putLiteral(",\"ok\":false}");
+  if (resolves && !resolved.rejected) putLiteral(",\"ok\":true}");
+  if (!resolves) putByte('}');
+  endRecord('\n');
+}
+
 }  // namespace
 
 void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName, const char* attribute,
                  const char* value, size_t n) {
+  if (reporter->options & JsonRecords) {
+    writeJsonRecord(reporter, fileName, line, tagName, attribute, value, n);
+    return;
+  }
   const unsigned escapes = fieldEscapes(reporter);
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
   if (reporter->options & ResolveLinks) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);

@@ -17,8 +17,8 @@ constexpr uint8_t classOf(unsigned b) {
   uint8_t c = 0;
   const bool quoteOrAngle = b == '"' || b == '<' || b == '>';
   // ':' is left out too: the loop looks at it apart, as it may end a scheme.
-  if (!quoteOrAngle && b != '/' && b != '\\' && b != '?' && b != '#' && b != '%' && b != '`' && b != '{' && b != '}' &&
-      b != ':') {
+  if (!quoteOrAngle && b != '/' && b != '\\' && b != '?' && b != '#' && b != '%' && b != '^' && b != '`' && b != '{' &&
+      b != '}' && b != ':') {
     c |= PathByte;
   }
   // A '%' stays in both, but "%2e" is a dot segment only in a path: the query and fragment

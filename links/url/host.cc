@@ -1,9 +1,8 @@
 #include "links/url/host.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <climits>
 
 #include "links/common/out_of_memory.h"
 #include "links/url/ipv4.h"
@@ -11,11 +10,6 @@
 #include "links/url/percent_encode.h"
 
 namespace {
-
-// The library copies a domain several times over (as UTF-32, normalised) before it finds
-// that the result exceeds the 255 bytes it allows. A longer input than this is refused at
-// once; only a domain padded with code points that map to nothing could still have fitted.
-constexpr size_t kLongestDomainInput = 4096;
 
 bool forbiddenHostByte(unsigned char c) {
   switch (c) {
@@ -74,88 +68,72 @@ bool validUtf8(const unsigned char* s, size_t n) {
   return true;
 }
 
-// An ASCII domain none of whose labels starts with "xn--" maps to its lower case: UTS #46
-// has nothing else to do with it, and the library call costs more than the whole parse.
-bool plainAsciiDomain(const UrlText& domain) {
-  const size_t n = domain.size();
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(domain[i]);
-    if (c >= 0x80) return false;
-    if ((i == 0 || domain[i - 1] == '.') && i + 3 < n && (c | 0x20) == 'x' && (domain[i + 1] | 0x20) == 'n' &&
-        domain[i + 2] == '-' && domain[i + 3] == '-') {
-      return false;
-    }
+bool asciiOnly(const UrlText& domain) {
+  unsigned char any = 0;
+  for (char c : domain) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// The UTS #46 processing the URL Standard sets, opened once: opening loads the mapping
+// data, which costs more than many parses. A plain pointer, not a function-local static,
+// so that no guard of the C++ runtime is needed.
+UIDNA* gUts46 = nullptr;
+
+const UIDNA* uts46() {
+  if (!gUts46) {
+    UErrorCode status = U_ZERO_ERROR;
+    // CheckBidi and CheckJoiners; Transitional_Processing false; UseSTD3ASCIIRules false
+    // by leaving UIDNA_USE_STD3_RULES out.
+    gUts46 = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) exitOutOfMemory();
+    if (U_FAILURE(status)) gUts46 = nullptr;
   }
-  return true;
+  return gUts46;
 }
 
-// The length of the label separator at i: '.', or one of the three full stops UTS #46
-// maps to it (U+3002, U+FF0E, U+FF61); 0 for none.
-size_t labelSeparatorAt(const char* s, size_t i, size_t n) {
-  if (i >= n) return 0;
-  if (s[i] == '.') return 1;
-  if (n - i < 3) return 0;
-  const unsigned char a = static_cast<unsigned char>(s[i]);
-  const unsigned char b = static_cast<unsigned char>(s[i + 1]);
-  const unsigned char c = static_cast<unsigned char>(s[i + 2]);
-  const bool stop = (a == 0xE3 && b == 0x80 && c == 0x82) || (a == 0xEF && b == 0xBC && c == 0x8E) ||
-                    (a == 0xEF && b == 0xBD && c == 0xA1);
-  return stop ? 3 : 0;
-}
+// What CheckHyphens false and VerifyDnsLength false leave unchecked: the library reports
+// these, and the URL Standard does not fail on them.
+constexpr uint32_t kUncheckedErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                      UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                      UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-void appendLower(UrlText* out, const char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) out->push_back(s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] + 32) : s[i]);
-}
-
-// One label to ASCII: an ASCII one that is no A-label in lower case, any other through
-// the library. scratch holds the label with its NUL.
-bool appendLabel(const char* s, size_t n, UrlText* out, UrlText* scratch) {
-  bool ascii = true;
-  for (size_t i = 0; i < n; ++i) ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
-  const bool aLabel = n >= 4 && (s[0] | 0x20) == 'x' && (s[1] | 0x20) == 'n' && s[2] == '-' && s[3] == '-';
-  if (ascii && !aLabel) {
-    appendLower(out, s, n);
+// UTS #46 ToASCII of a domain past ASCII into *out.
+bool unicodeToAscii(const UrlText& domain, UrlText* out) {
+  const UIDNA* idna = uts46();
+  // The library counts in int32_t; no host comes near, and a longer one is refused.
+  if (!idna || domain.size() > INT_MAX / 4) return false;
+  const int32_t n = static_cast<int32_t>(domain.size());
+  // Mapping can lengthen a label (U+FDFA becomes 18 letters): one retry at the length the
+  // library asks for.
+  out->resize(domain.size() + 16);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), n, &(*out)[0], static_cast<int32_t>(out->size()), &info, &status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) exitOutOfMemory();
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      out->resize(static_cast<size_t>(length));
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kUncheckedErrors) != 0) return false;
+    out->truncate(static_cast<size_t>(length));
     return true;
   }
-  scratch->assign(s, n);
-  char* converted = nullptr;
-  const int status = idn2_to_ascii_8z(scratch->terminated(), &converted, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-  if (status == IDN2_MALLOC) exitOutOfMemory();
-  if (status != IDN2_OK) return false;
-  appendLower(out, converted, std::strlen(converted));
-  idn2_free(converted);
-  return true;
+  return false;
 }
 
 }  // namespace
 
 bool domainToAscii(UrlText* domain, UrlText* out) {
   out->clear();
-  if (plainAsciiDomain(*domain)) {
+  if (asciiOnly(*domain)) {
+    // An ASCII domain is kept, lower-cased, whatever ToASCII makes of it: the URL Standard
+    // does so for the web's sake, "xn--" labels that are no Punycode included.
     for (char c : *domain) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   } else {
-    if (domain->size() > kLongestDomainInput) return false;
     if (!validUtf8(reinterpret_cast<const unsigned char*>(domain->data()), domain->size())) return false;
-    // The library reads a NUL-terminated string: one inside ends the domain early, so refuse it.
-    if (std::memchr(domain->data(), '\0', domain->size())) return false;
-    // Label by label: the library checks every label it is given by IDNA2008, which would
-    // refuse an ASCII label such as "a_b" that UTS #46 keeps as it is.
-    const char* const bytes = domain->data();
-    const size_t n = domain->size();
-    UrlText label;
-    size_t start = 0;
-    for (size_t i = 0; i <= n;) {
-      const size_t separator = labelSeparatorAt(bytes, i, n);
-      if (i < n && separator == 0) {
-        ++i;
-        continue;
-      }
-      if (!appendLabel(bytes + start, i - start, out, &label)) return false;
-      if (i == n) break;
-      out->push_back('.');
-      i += separator;
-      start = i;
-    }
+    if (!unicodeToAscii(*domain, out)) return false;
   }
   if (out->empty()) return false;
   for (char c : *out) {

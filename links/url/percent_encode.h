@@ -10,7 +10,7 @@ enum PercentEncodeSet : uint8_t {
   FragmentSet = 2,      // C0 controls, space " < > `
   QuerySet = 4,         // C0 controls, space " # < >
   SpecialQuerySet = 8,  // the query set and '
-  PathSet = 16,         // the query set, ? ` { }
+  PathSet = 16,         // the query set, ? ^ ` { }
   UserinfoSet = 32,     // the path set, / : ; = @ [ \ ] ^ |
 };
 
@@ -22,7 +22,7 @@ constexpr uint8_t percentEncodeSetsOf(unsigned b) {
   const bool query = c0 || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
   if (query) sets |= QuerySet;
   if (query || b == '\'') sets |= SpecialQuerySet;
-  const bool path = query || b == '?' || b == '`' || b == '{' || b == '}';
+  const bool path = query || b == '?' || b == '^' || b == '`' || b == '{' || b == '}';
   if (path) sets |= PathSet;
   if (path || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= '^') || b == '|') {
     sets |= UserinfoSet;

@@ -499,6 +499,10 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
         } else if (c == '#') {
           url->hasFragment = true;
           state = State::Fragment;
+        } else if (c == ' ' && (remainingStartsWith(p, '?') || remainingStartsWith(p, '#'))) {
+          // Written out, so that the serialized URL parses back to the same path: a space
+          // left last before the query or fragment would be stripped as trailing.
+          url->path.append("%20", 3);
         } else if (c != kEnd) {
           appendEncoded(&url->path, static_cast<unsigned char>(c), C0ControlSet);
         }

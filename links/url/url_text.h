@@ -25,6 +25,11 @@ class UrlText {
   const char* end() const { return data() + size_; }
 
   void clear() { size_ = 0; }
+  // To n bytes; those past the old size are unspecified.
+  void resize(size_t n) {
+    if (n > capacity_) grow(n);
+    size_ = n;
+  }
   // Only ever shortens.
   void truncate(size_t n) {
     if (n < size_) size_ = n;

@@ -70,9 +70,13 @@ void beginRecord(RecordLoop* loop, const RecordHeader& header, size_t headerLeng
   HeldBytes& held = loop->held;
   apr_pool_clear(loop->recordPool);
   loop->recordStart = heldOffset(&held, held.start);
-  loop->fields = RecordFields{
-      header.type, header.contentLength, copyField(loop->recordPool, header.targetUri, header.targetUriLength),
-      copyField(loop->recordPool, header.contentType, header.contentTypeLength), header.contentTypeLength};
+  loop->fields = RecordFields{header.type,
+                              header.contentLength,
+                              copyField(loop->recordPool, header.targetUri, header.targetUriLength),
+                              copyField(loop->recordPool, header.contentType, header.contentTypeLength),
+                              header.contentTypeLength,
+                              copyField(loop->recordPool, header.date, header.dateLength),
+                              copyField(loop->recordPool, header.recordId, header.recordIdLength)};
   loop->quiet = false;
   if (header.truncated) {
     report(loop, loop->recordStart, "record truncated by its writer, WARC-Truncated", header.truncated,

@@ -90,6 +90,12 @@ HeaderReading readRecordHeader(const char* p, const char* end, RecordHeader* hea
     } else if (spanEqualsNoCase(line, nameLength, "warc-truncated")) {
       header->truncated = value;
       header->truncatedLength = valueLength;
+    } else if (spanEqualsNoCase(line, nameLength, "warc-date")) {
+      header->date = value;
+      header->dateLength = valueLength;
+    } else if (spanEqualsNoCase(line, nameLength, "warc-record-id")) {
+      header->recordId = value;
+      header->recordIdLength = valueLength;
     }
     line = lineEnd;
   }

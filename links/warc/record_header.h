@@ -21,6 +21,10 @@ struct RecordHeader {
   size_t contentTypeLength;
   const char* truncated;  // WARC-Truncated's reason
   size_t truncatedLength;
+  const char* date;  // WARC-Date
+  size_t dateLength;
+  const char* recordId;  // WARC-Record-ID, angle brackets and all
+  size_t recordIdLength;
 };
 
 // Past this a header is taken for damage: no writer makes one so long.

@@ -102,7 +102,7 @@ void releasePayloadBuffers(PayloadBuffers* buffers) {
 
 void reportRecordLinks(const DocumentScan& scan, const RecordFields& fields, const char* block, size_t n,
                        PayloadBuffers* buffers, WarcDamage* damage, uint64_t offset, apr_pool_t* recordPool) {
-  ArchiveRecordInfo info{nullptr, nullptr, 0, offset};
+  ArchiveRecordInfo info{fields.date, fields.recordId, 0, offset};
   const Document record{fields.targetUri ? fields.targetUri : "", recordPool, fields.targetUri, nullptr, &info};
   startDocument(scan.reporter, record);
   if (fields.type == ResourceRecord) {

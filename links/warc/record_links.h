@@ -20,6 +20,8 @@ struct RecordFields {
   const char* targetUri;  // NUL-terminated, or null
   const char* contentType;
   size_t contentTypeLength;
+  const char* date;      // NUL-terminated, or null
+  const char* recordId;  // NUL-terminated, or null
 };
 
 // The blocks a record's body passes through, reused from record to record.

@@ -99,7 +99,7 @@ TEST(BrowserRuns, ReadNothingPastTheEnd) {
 // -b's searches must take the plain loops as the default scanner's do.
 TEST(RunPathChoice, BothReadersTakeThePathChosenOnce) {
   const bool plainAsked = plainRunsAsked(std::getenv("QV_NO_SIMD"));
-  const RunPath want = chooseRunPath(runCpuFlags(), plainAsked);
+  const RunPath want = chooseRunPath(vectorCpuFlags(), plainAsked);
   EXPECT_EQ(static_cast<int>(chosenRunPath()), static_cast<int>(want));
   EXPECT_EQ(static_cast<int>(browserRunPath()), static_cast<int>(want));
   if (plainAsked) {

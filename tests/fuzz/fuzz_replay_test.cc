@@ -34,6 +34,7 @@ const FuzzTarget kTargets[] = {
 #else
 const FuzzTarget kTargets[] = {
     {"scanner", checkScanner},
+    {"structure", checkStructure},
     {"text_arena", checkTextArena},
     {"unhex", checkUnhex},
     {"url", checkUrl},

@@ -77,6 +77,19 @@ TEST(HostileResolvedLinks, LongLinksStayWithinEightTimesTheirLength) {
   }
 }
 
+// The least address space, in steps of 2 MiB, in which qvlinks -R reads an empty page: the
+// libraries it maps come before any link (ICU's data alone is some 30 MiB of it).
+size_t startingAddressSpace() {
+  const std::string empty = writeScratchFile("empty.html", "");
+  for (size_t limit = 8 * kMiB; limit <= 256 * kMiB; limit += 2 * kMiB) {
+    ProgramInput input;
+    input.stdinPath = "/dev/null";
+    input.addressSpaceLimit = limit;
+    if (runProgram({kQvlinks, "-R", "-G", "http://h/", empty}, input).exitCode == 0) return limit;
+  }
+  return 0;
+}
+
 // Memory running out while a link or a base is resolved is reported like every other
 // allocation failure: the links found before it are written, then "Out of memory", exit
 // 12. Under each address-space limit of a range, a run gives either the whole resolved
@@ -100,12 +113,14 @@ TEST(HostileResolvedLinks, OutOfMemoryWhileResolvingEndsTheRun) {
       {"a base of 4 MB", "<a href=first><base href='http://b/" + segments + "'><a href=x>", "http://h/first\n",
        "http://h/first\nhttp://b/" + segments + "x\n"},
   };
+  const size_t start = startingAddressSpace();
+  ASSERT_GT(start, 0u) << "qvlinks -R does not start in 256 MiB of address space";
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const std::string path = writeScratchFile("long.html", shape.document);
     int ranOut = 0;
     int resolved = 0;
-    for (size_t limit = 8 * kMiB; limit <= 64 * kMiB; limit += 2 * kMiB) {
+    for (size_t limit = start; limit <= start + 56 * kMiB; limit += 2 * kMiB) {
       SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB");
       ProgramInput input;
       input.stdinPath = "/dev/null";

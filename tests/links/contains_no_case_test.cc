@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "links/report/link_table.h"
 
 namespace {
@@ -21,6 +24,9 @@ TEST(ContainsNoCase, IsASubstringTestIgnoringAsciiCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " / " + c.name);
     EXPECT_EQ(containsNoCase(c.list, c.name), c.found);
+    // The same name as written in a page: its bytes, with more of the page after them.
+    const std::string written = std::string(c.name) + "ef=x>";
+    EXPECT_EQ(containsNoCaseSpan(c.list, written.data(), std::strlen(c.name)), c.found);
   }
 }
 

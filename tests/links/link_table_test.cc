@@ -30,10 +30,14 @@ TEST(LinkTable, FilterNeverHidesARow) {
   int rows = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    if (apr_table_get(table, name.c_str())) {
+    const char* const row = apr_table_get(table, name.c_str());
+    if (row) {
       ++rows;
       EXPECT_TRUE(mayBeLinkTag(name.c_str()));
     }
+    // The reporter's own lookup gives the table's answer.
+    const char* const own = linkAttributesOf(name.c_str());
+    EXPECT_EQ(own ? std::string(own) : "(none)", row ? std::string(row) : "(none)");
   }
   EXPECT_EQ(rows, 19 + 3 + 3);  // the rows, three written in capitals, and a, td, th met again
   EXPECT_FALSE(mayBeLinkTag("p"));

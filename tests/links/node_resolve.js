@@ -2,19 +2,28 @@
 //   node node_resolve.js BASE IN OUT
 // IN holds the values, each ended by a NUL byte; OUT gets, for each, new URL(value, BASE).href,
 // or the value as qvlinks prints one that is no URL (leading and trailing ASCII whitespace
-// dropped, tab, line feed and carriage return dropped inside); then that form of the value
-// in any case; then "1" when the host has a label that IDNA2008 disallows and UTS #46 keeps
-// (libidn2, which -R uses, refuses such a label: symbols, punctuation, a hyphen at either
-// end), else "0". Each field ends with a NUL byte.
+// dropped, tab, line feed and carriage return dropped inside). Each ends with a NUL byte.
+//
+// Node 20 predates two rules of the URL Standard, which its href is given with: '^' in a
+// hierarchical path (one that starts with '/') is written %5E; in an opaque path, a space
+// just before the query or fragment is written %20.
 'use strict';
 const fs = require('fs');
-const url = require('url');
 
-// A label of letters, marks and digits, with inner hyphens only: what IDNA2008 allows.
-const idna2008Label = /^[\p{L}\p{M}\p{Nd}]([\p{L}\p{M}\p{Nd}-]*[\p{L}\p{M}\p{Nd}])?$/u;
-
-function beyondIdna2008(hostname) {
-  return hostname.split('.').some((label) => label.startsWith('xn--') && !idna2008Label.test(url.domainToUnicode(label)));
+function asTheStandardWrites(parsed) {
+  const href = parsed.href;
+  let start = parsed.protocol.length;
+  const hierarchical = parsed.pathname.startsWith('/');
+  // No authority holds a '/' as it is: the path starts at the first after "//".
+  if (hierarchical && href.startsWith('//', start)) start = href.indexOf('/', start + 2);
+  let end = href.length;
+  for (const c of ['?', '#']) {
+    const at = href.indexOf(c, start);
+    if (at >= 0 && at < end) end = at;
+  }
+  if (hierarchical) return href.slice(0, start) + href.slice(start, end).replaceAll('^', '%5E') + href.slice(end);
+  if (end < href.length && href[end - 1] === ' ') return href.slice(0, end - 1) + '%20' + href.slice(end);
+  return href;
 }
 const [base, inPath, outPath] = process.argv.slice(2);
 const values = fs.readFileSync(inPath).toString('utf8').split('\0');
@@ -23,9 +32,9 @@ const out = values.map((value) => {
   const written = value.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '').replace(/[\t\n\r]/g, '');
   try {
     const parsed = new URL(value, base);
-    return parsed.href + '\0' + written + '\0' + (beyondIdna2008(parsed.hostname) ? '1' : '0');
+    return asTheStandardWrites(parsed);
   } catch (e) {
-    return written + '\0' + written + '\0' + '0';
+    return written;
   }
 });
 fs.writeFileSync(outPath, out.map((record) => record + '\0').join(''));

@@ -29,6 +29,7 @@ const std::string kUsage =
     "\n    -P      Base of each file: this prefix and the file's name, e.g. https://"
     "\n    -b      Read as a browser does: its tokenizer, encodings and URLs (implies -R -a -s)"
     "\n    -W      Each file is a web archive (WARC, plain or gzip): the links of its pages"
+    "\n    -j      Each link a JSON object on a line of its own (JSON Lines); not with -l or -0"
     "\n";
 const std::string kBanner = "\nThis is Quorvel " QV_VERSION " win";
 
@@ -121,6 +122,13 @@ TEST(QvlinksCommandLine, OptionsMessagesAndExitCodes) {
       {"-0 ends records with NUL", {"-0", "PAGE", "PAGE"}, std::string("x.html\0x.html\0", 14), "", 0},
       {"options cluster", {"-Rl0sa", "PAGE"}, page + std::string("\t1\ta\thref\tx.html\0", 17), "", 0},
       {"-h lists the new options", {"-R", "-h"}, kUsage, "", 22},
+      {"-j writes JSON Lines", {"-j", "PAGE"},
+       "{\"file\":\"" + page + "\",\"line\":1,\"tag\":\"a\",\"attr\":\"href\",\"url\":\"x.html\",\"value\":\"x.html\"}\n",
+       "", 0},
+      {"-j with -l is a usage error", {"-j", "-l", "PAGE"}, kUsage, "", 22},
+      {"-l with -j, clustered, too", {"-Rlj", "PAGE"}, kUsage, "", 22},
+      {"-j with -0 is a usage error", {"-0", "-j", "PAGE"}, kUsage, "", 22},
+      {"-j with -0 before any file is read", {"-j0", "missing.html"}, kUsage, "", 22},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,7 +304,7 @@ TEST(QvlinksOptions, ResolvedLinks) {
        "http://[::1]:8080/x\nhttp://[::1]/\n"},
       {"what browsers accept", "<a href='\xC3\xBC b.html'><a href='a|b^c'><a href='x#y#z'><a href='%zz'>"
        "<a href=HTTPS://EXAMPLE.com><a href=http://0x7f.1/>", R,
-       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b^c\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
+       "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b%5Ec\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
        "http://127.0.0.1/\n"},
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
       // A browser freezes no data: or javascript: base, and a template's contents are no

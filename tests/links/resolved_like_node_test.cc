@@ -39,10 +39,39 @@ const std::vector<StandardOverNode> kStandardOverNode = {
 
 struct Comparison {
   size_t values = 0;
-  size_t idnaHosts = 0;  // Node gave a host with an xn-- label, and -R the same
-  size_t idna2008Gaps = 0;
+  size_t idnaHosts = 0;     // Node gave a host with an xn-- label, and -R the same
+  size_t asciiXnHosts = 0;  // Node refused an ASCII host with a label "xn--" that -R keeps
   std::vector<std::string> differences;
 };
+
+// A value as qvlinks prints one that is no URL: leading and trailing ASCII whitespace
+// dropped, tab, line feed and carriage return dropped inside.
+std::string writtenForm(const std::string& value) {
+  const auto space = [](char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
+  size_t from = 0;
+  size_t to = value.size();
+  while (from < to && space(value[from])) ++from;
+  while (to > from && space(value[to - 1])) --to;
+  std::string out;
+  for (size_t i = from; i < to; ++i) {
+    if (value[i] != '\t' && value[i] != '\n' && value[i] != '\r') out.push_back(value[i]);
+  }
+  return out;
+}
+
+// A special URL whose host is ASCII with a label that starts with "xn--".
+bool asciiXnHost(const std::string& url) {
+  const size_t from = url.find("://");
+  if (from == std::string::npos) return false;
+  size_t to = url.find_first_of("/?#", from + 3);
+  if (to == std::string::npos) to = url.size();
+  const std::string authority = url.substr(from + 3, to - from - 3);
+  const std::string host = authority.substr(authority.find('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+  for (unsigned char c : host) {
+    if (c >= 0x80) return false;
+  }
+  return host.rfind("xn--", 0) == 0 || host.find(".xn--") != std::string::npos;
+}
 
 // The values of the page as written, through qvlinks without -R (raw, NUL-ended), then
 // both resolutions of them.
@@ -60,12 +89,11 @@ Comparison compare(const std::string& pagePath, const std::string& base) {
   const std::vector<std::string> ours = splitNul(resolved.out);
   const std::vector<std::string> theirs = splitNul(readFile(nodeOut));
   EXPECT_EQ(ours.size(), values.size());
-  EXPECT_EQ(theirs.size(), 3 * values.size());
+  EXPECT_EQ(theirs.size(), values.size());
   result.values = values.size();
-  for (size_t i = 0; i < values.size() && i < ours.size() && 3 * i + 2 < theirs.size(); ++i) {
-    std::string want = theirs[3 * i];
-    const std::string& written = theirs[3 * i + 1];
-    const bool beyondIdna2008 = theirs[3 * i + 2] == "1";
+  for (size_t i = 0; i < values.size() && i < ours.size() && i < theirs.size(); ++i) {
+    std::string want = theirs[i];
+    const std::string written = writtenForm(values[i]);
     for (const StandardOverNode& row : kStandardOverNode) {
       if (values[i] == row.value && base == row.base) want = row.standard;
     }
@@ -73,10 +101,10 @@ Comparison compare(const std::string& pagePath, const std::string& base) {
       if (want.find("xn--") != std::string::npos) ++result.idnaHosts;
       continue;
     }
-    // libidn2 checks labels by IDNA2008: a host Node writes in Punycode with a label of
-    // symbols or punctuation is no URL to -R, which prints it as written.
-    if (beyondIdna2008 && ours[i] == written) {
-      ++result.idna2008Gaps;
+    // Node 20 predates the URL Standard keeping an ASCII domain as it is whatever ToASCII
+    // says: it refuses a label "xn--" that is no Punycode, where -R gives the URL.
+    if (want == written && ours[i] != written && asciiXnHost(ours[i])) {
+      ++result.asciiXnHosts;
       continue;
     }
     result.differences.push_back("value <" + escapeBytes(values[i]) + ">: -R <" + escapeBytes(ours[i]) + ">, Node <" +
@@ -98,7 +126,6 @@ TEST(ResolvedLikeNode, EveryLinkOfTheDocumentationCorpus) {
     SCOPED_TRACE(base);
     const Comparison c = compare(corpus, base);
     expectNoDifferences(c);
-    EXPECT_EQ(c.idna2008Gaps, 0u);
     EXPECT_GT(c.values, 10000u);
   }
 }
@@ -222,10 +249,8 @@ TEST(ResolvedLikeNode, GeneratedValues) {
     expectNoDifferences(c);
     // Every value the scan finds: a few of the generated ones are no attribute to it.
     EXPECT_GT(c.values, 29000u);
-    // Non-ASCII hosts are resolved, and the labels libidn2 refuses stay a small share.
+    // Non-ASCII hosts are resolved, those with symbols, punctuation and hyphens included.
     EXPECT_GT(c.idnaHosts, 500u);
-    EXPECT_LT(c.idna2008Gaps, c.values / 100);
-    RecordProperty("idna2008Gaps", static_cast<int>(c.idna2008Gaps));
   }
 }
 

@@ -46,6 +46,7 @@ void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   if (reporter->lines) r = std::to_string(lineAt(reporter->lines, tag->tagStart)) + ':' + r;
   r += '|';
   r += tag->name;
+  copyAttributes(tag);
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
     const MarkupAttribute& a = tag->attributes[i];
     r += '|' + std::string(a.name) + '=' + a.value + '@' + std::to_string(a.rawValue - tag->tagStart) + '+' +

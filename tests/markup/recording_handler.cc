@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +19,25 @@ struct LinkReporter {
 };
 
 void reportLinks(const MarkupTag* tag, LinkReporter* context) {
+  // What a handler reads of a value without a copy is what the copy reads: asked before
+  // anything makes the tag's copies.
+  std::vector<std::pair<bool, std::string>> inPlace;  // (read without a copy, what it read)
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    size_t n = 0;
+    const char* const value = attributeValueInPlace(tag, static_cast<size_t>(i), &n);
+    inPlace.emplace_back(value != nullptr, value ? std::string(value, n) : std::string());
+  }
   const char* const broken = brokenTagInvariant(tag, context->document, context->length);
   if (broken) {
     ADD_FAILURE() << "tag " << context->tags->size() << " breaks " << broken;
     return;
   }
   context->tags->push_back(recordTag(tag, context->document));
+  for (size_t i = 0; i < inPlace.size(); ++i) {
+    if (inPlace[i].first) {
+      EXPECT_EQ(inPlace[i].second, tag->attributes[i].value) << "attribute " << i;
+    }
+  }
   // Offsets from the document's first byte, which the window may have dropped.
   RecordedTag& recorded = context->tags->back();
   recorded.tagStart += context->offset;

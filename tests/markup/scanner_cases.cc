@@ -30,6 +30,44 @@ ScannerCase manyAttributes(size_t n) {
   return {document, {T("a", 0, b, attributes), T("b", b, b + 7, {A("c", "c", b + 3, 1), A("d", "d", b + 5, 1)})}};
 }
 
+// The case written after `pad` bytes of text, every position moved with it.
+ScannerCase afterText(const ScannerCase& c, size_t pad) {
+  ScannerCase moved{std::string(pad, 'x') + c.document, c.expected};
+  for (RecordedTag& t : moved.expected) {
+    t.tagStart += pad;
+    t.tagEnd += pad;
+    for (RecordedAttribute& a : t.attributes) a.rawValue += pad;
+  }
+  return moved;
+}
+
+// Where the blocks' masks and the reading of the bytes could disagree: each row written from
+// the document's start and then after 40 to 70 bytes of text, so that every byte of it lies
+// once on each side of a 64-byte block's edge.
+std::vector<ScannerCase> acrossBlockEdges() {
+  const std::vector<ScannerCase> rows = {
+      // A quote of the other kind inside a quoted value, and one inside an unquoted value.
+      {"<a href=\"it's\" t='say \"hi\"'>", {T("a", 0, 28, {A("href", "it's", 8, 6), A("t", "say \"hi\"", 17, 10)})}},
+      {"<a b=x'y c=\"z\">", {T("a", 0, 15, {A("b", "x'y", 5, 3), A("c", "z", 11, 3)})}},
+      // "-->" with its dashes and its ">" in different blocks, and a "--" that does not close.
+      {"<!-- c --><b>", {T("b", 10, 13)}},
+      {"<!-- c -- --><b>", {T("b", 13, 16)}},
+      // CR LF: inside a value (the line feed's second look) and between a name and an attribute.
+      {"<a href='x\r\ny'>", {T("a", 0, 15, {A("href", "x\r\ny", 8, 6)})}},
+      {"<a\r\nb=c>", {T("a", 0, 8, {A("b", "c", 6, 1)})}},
+      {"<a href='x\r\n><b>", {T("b", 13, 16)}},
+      // NUL: an ordinary byte of a value, and a byte that ends a name.
+      {"<a b='x\0y' c=\0d>"s, {T("a", 0, 16, {A("b", "x", 5, 5), A("c", "", 13, 2)})}},
+      {"x\0<p>\0<a\0>"s, {T("p", 2, 5)}},
+  };
+  std::vector<ScannerCase> cases;
+  for (const ScannerCase& row : rows) {
+    cases.push_back(row);
+    for (size_t pad = 40; pad <= 70; ++pad) cases.push_back(afterText(row, pad));
+  }
+  return cases;
+}
+
 std::vector<ScannerCase> buildCases() {
   std::vector<ScannerCase> cases = {
       // Nothing to read, or the end of the document inside a tag.
@@ -78,7 +116,9 @@ std::vector<ScannerCase> buildCases() {
       {"<\x80<a>", {T("a", 2, 5)}},
       {"<\xff<a>", {T("a", 2, 5)}},
       {"<\0<a>"s, {T("a", 2, 5)}},
-      {"<\x80" "a>", {}},
+      {"<\x80"
+       "a>",
+       {}},
       {"<<a>", {T("<a", 0, 4)}},
       {"<</a>", {E("a", 1, 5)}},
       {"<a<b>", {T("a<b", 0, 5)}},
@@ -216,6 +256,7 @@ std::vector<ScannerCase> buildCases() {
       {"<a href=&am>", {T("a", 0, 12, {A("href", "&am", 8, 3)})}},
   };
   for (const size_t n : {8, 9, 16, 17, 33, 64, 65}) cases.push_back(manyAttributes(n));
+  for (ScannerCase& c : acrossBlockEdges()) cases.push_back(std::move(c));
   return cases;
 }
 

@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"pkg-config",
                     {"pkg-config"},
                     "build",
-                    "missing: pkg-config, the pkg-config module apr-1, the pkg-config module libidn2, "
+                    "missing: pkg-config, the pkg-config module apr-1, the pkg-config module icu-uc, "
                     "the pkg-config module gtest_main, the pkg-config module zlib, the pkg-config module "
                     "libdeflate, the pkg-config module libbrotlidec (Debian packages: pkg-config "
-                    "libapr1-dev libidn2-dev libgtest-dev zlib1g-dev libdeflate-dev libbrotli-dev)"}),
+                    "libapr1-dev libicu-dev libgtest-dev zlib1g-dev libdeflate-dev libbrotli-dev)"}),
     [](const testing::TestParamInfo<MissingCase>& row) {
       std::string name = row.param.name;
       for (char& c : name)

@@ -234,7 +234,7 @@ TEST(QvlinksPage, ShowsTheArchiveFormWithB) {
   const ProgramRun page = renderPage("qvlinks");
   ASSERT_EQ(page.exitCode, 0) << page.err;
   const std::vector<std::string> synopsis = sectionOf(page.out, "SYNOPSIS");
-  EXPECT_NE(std::find(synopsis.begin(), synopsis.end(), "       qvlinks -W [-b] [-l0sa] warc-file ..."),
+  EXPECT_NE(std::find(synopsis.begin(), synopsis.end(), "       qvlinks -W [-b] [-l0saj] warc-file ..."),
             synopsis.end());
 }
 

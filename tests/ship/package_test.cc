@@ -70,7 +70,7 @@ TEST(Package, HoldsTheProgramsAndPagesAndDependsOnTheirLibraries) {
   }
   const std::string depends = runShell("dpkg-deb -f " + shellQuote(deb) + " Depends").out;
   EXPECT_EQ(dependedPackages(depends),
-            (std::set<std::string>{"libapr1", "libbrotli1", "libc6", "libdeflate0", "libidn2-0", "zlib1g"}))
+            (std::set<std::string>{"libapr1", "libbrotli1", "libc6", "libdeflate0", "libicu72", "zlib1g"}))
       << depends;
 
   // The packed programs, stripped on the way in, still run.

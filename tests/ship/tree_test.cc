@@ -68,4 +68,22 @@ TEST(OneLibraryAFolder, EachFolderOfLinksIsOneLibrary) {
   EXPECT_GE(folders, 10);
 }
 
+// A clone anywhere builds and tests alone: no tracked file names a path of one machine or
+// reads beside the tree. The suites' own data and the fuzzers' inputs are bytes, not paths.
+TEST(StandsAlone, NoTrackedFileNamesAPathOutsideTheTree) {
+  const std::vector<std::string> outside = {std::string("/wo") + "rk/", std::string("/ho") + "me/",
+                                            std::string("../sha") + "red/"};
+  const std::vector<std::string> data = {"fuzz/corpus/", "fuzz/crashes/", "tests/data/"};
+  int read = 0;
+  for (const std::string& file : trackedFiles()) {
+    bool isData = false;
+    for (const std::string& folder : data) isData |= file.rfind(folder, 0) == 0;
+    if (isData) continue;
+    const std::string text = readWhole(kSourceDir + "/" + file);
+    ++read;
+    for (const std::string& path : outside) EXPECT_EQ(text.find(path), std::string::npos) << file << " names " << path;
+  }
+  EXPECT_GT(read, 100);
+}
+
 }  // namespace

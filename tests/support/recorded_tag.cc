@@ -21,6 +21,7 @@ std::ostream& operator<<(std::ostream& out, const RecordedTag& t) {
 }
 
 RecordedTag recordTag(const MarkupTag* tag, const char* document) {
+  copyAttributes(tag);
   RecordedTag r{tag->name, tag->isEndTag, {}, 0, 0};
   r.tagStart = static_cast<size_t>(tag->tagStart - document);
   r.tagEnd = static_cast<size_t>(tag->tagEnd - document);

@@ -38,6 +38,8 @@ const char* skipSpace(const char* p, const char* end) {
 }  // namespace
 
 const char* brokenTagInvariant(const MarkupTag* tag, const char* document, size_t length) {
+  // The attributes are checked as a handler that reads them sees them.
+  copyAttributes(tag);
   const char* const documentEnd = document + length;
   TAG_HOLDS(tag->isEndTag == 0 || tag->isEndTag == 1);
   TAG_HOLDS(tag->tagStart >= document && tag->tagStart < tag->tagEnd && tag->tagEnd <= documentEnd);

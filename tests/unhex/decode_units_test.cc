@@ -1,5 +1,6 @@
-// The hot loop against apr_strtoi64 and against its own plain loop: every pair, runs of
-// good and bad pairs at random, and one bad pair in each lane of the sixteen-unit path.
+// The hot loop against apr_strtoi64 and against its own plain loop, on every set of loops
+// this CPU runs: every pair, runs of good and bad pairs at random, and one bad pair in each
+// lane of the sixteen- and thirty-two-unit paths.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include <apr_strings.h>
 
+#include "tests/unhex/runnable_paths.h"
 #include "unhex/decode_units.h"
 
 namespace {
@@ -26,12 +28,15 @@ TEST(DecodeUnits, EveryTwoCharacterPairMatchesAprStrtoi64) {
       text.push_back(static_cast<unsigned char>(first ^ second));  // separators of every kind
     }
   }
-  std::vector<unsigned char> bytes(65536);
-  decodeUnits(text.data(), bytes.size(), bytes.data());
-  for (int first = 0; first < 256; ++first) {
-    for (int second = 0; second < 256; ++second) {
-      const char pair[3] = {static_cast<char>(first), static_cast<char>(second), '\0'};
-      ASSERT_EQ(bytes[first * 256 + second], byteByAprStrtoi64(pair)) << "characters " << first << " " << second;
+  for (const NamedPaths& named : runnablePaths()) {
+    std::vector<unsigned char> bytes(65536);
+    decodeUnitsOn(named.paths, text.data(), bytes.size(), bytes.data());
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        const char pair[3] = {static_cast<char>(first), static_cast<char>(second), '\0'};
+        ASSERT_EQ(bytes[first * 256 + second], byteByAprStrtoi64(pair))
+            << named.name << ": characters " << first << " " << second;
+      }
     }
   }
 }
@@ -51,14 +56,19 @@ TEST(DecodeUnits, RandomRunsMatchAprStrtoi64AndThePlainLoop) {
       const bool other = (i % 3 != 0) && random() % otherEvery == 0;
       text[i] = static_cast<unsigned char>(other ? others[random() % others.size()] : digits[random() % digits.size()]);
     }
-    std::vector<unsigned char> fast(units), plain(units);
-    decodeUnits(text.data() + 1, units, fast.data());
+    std::vector<unsigned char> plain(units);
     decodeUnitsPlain(text.data() + 1, units, plain.data());
     for (size_t u = 0; u < units; ++u) {
       const char pair[3] = {static_cast<char>(text[1 + 3 * u]), static_cast<char>(text[2 + 3 * u]), '\0'};
-      ASSERT_EQ(fast[u], byteByAprStrtoi64(pair)) << "round " << round << " unit " << u;
+      ASSERT_EQ(plain[u], byteByAprStrtoi64(pair)) << "round " << round << " unit " << u;
     }
+    std::vector<unsigned char> fast(units);
+    decodeUnits(text.data() + 1, units, fast.data());
     ASSERT_EQ(fast, plain) << "round " << round;
+    for (const NamedPaths& named : runnablePaths()) {
+      decodeUnitsOn(named.paths, text.data() + 1, units, fast.data());
+      ASSERT_EQ(fast, plain) << named.name << ": round " << round;
+    }
   }
 }
 
@@ -68,9 +78,9 @@ struct BadPairCase {
   char second;
 };
 
-// Sixteen units go the vectorised way only when all sixteen pairs are two digits. One pair
-// that is not, in any lane and at any alignment, must still give the byte apr_strtoi64
-// gives it, and the fifteen good ones theirs.
+// Sixteen or thirty-two units go the vectorised way only when all their pairs are two
+// digits. One pair that is not, in any lane of 16, 32 or 48 units and at any alignment, must
+// still give the byte apr_strtoi64 gives it, and the good ones theirs, on every set of loops.
 TEST(DecodeUnits, OneBadPairAmongSixteenGoodOnes) {
   const BadPairCase cases[] = {
       {"a space, then a digit", ' ', '7'},
@@ -95,25 +105,30 @@ TEST(DecodeUnits, OneBadPairAmongSixteenGoodOnes) {
   const std::string digits = "0123456789abcdefABCDEF";
   for (const BadPairCase& c : cases) {
     std::string failure;
-    for (size_t misaligned = 0; misaligned < 3 && failure.empty(); ++misaligned) {
-      for (size_t lane = 0; lane < 16 && failure.empty(); ++lane) {
-        std::vector<unsigned char> text(misaligned + 16 * 3);
-        for (size_t u = 0; u < 16; ++u) {
-          unsigned char* unit = text.data() + misaligned + 3 * u;
-          unit[0] = static_cast<unsigned char>(u == lane ? c.first : digits[(u * 5 + lane) % digits.size()]);
-          unit[1] = static_cast<unsigned char>(u == lane ? c.second : digits[(u * 7 + 3) % digits.size()]);
-          unit[2] = ' ';
-        }
-        std::vector<unsigned char> fast(16), plain(16);
-        decodeUnits(text.data() + misaligned, 16, fast.data());
-        decodeUnitsPlain(text.data() + misaligned, 16, plain.data());
-        for (size_t u = 0; u < 16 && failure.empty(); ++u) {
-          const unsigned char* unit = text.data() + misaligned + 3 * u;
-          const char pair[3] = {static_cast<char>(unit[0]), static_cast<char>(unit[1]), '\0'};
-          if (fast[u] != byteByAprStrtoi64(pair) || fast[u] != plain[u]) {
-            failure = "the bad pair in lane " + std::to_string(lane) + ", " + std::to_string(misaligned) +
-                      " bytes off: unit " + std::to_string(u) + " gives " + std::to_string(fast[u]) + " instead of " +
-                      std::to_string(byteByAprStrtoi64(pair));
+    for (const NamedPaths& named : runnablePaths()) {
+      for (size_t count : {16, 32, 48}) {
+        for (size_t misaligned = 0; misaligned < 3 && failure.empty(); ++misaligned) {
+          for (size_t lane = 0; lane < count && failure.empty(); ++lane) {
+            std::vector<unsigned char> text(misaligned + count * 3);
+            for (size_t u = 0; u < count; ++u) {
+              unsigned char* unit = text.data() + misaligned + 3 * u;
+              unit[0] = static_cast<unsigned char>(u == lane ? c.first : digits[(u * 5 + lane) % digits.size()]);
+              unit[1] = static_cast<unsigned char>(u == lane ? c.second : digits[(u * 7 + 3) % digits.size()]);
+              unit[2] = ' ';
+            }
+            std::vector<unsigned char> fast(count), plain(count);
+            decodeUnitsOn(named.paths, text.data() + misaligned, count, fast.data());
+            decodeUnitsPlain(text.data() + misaligned, count, plain.data());
+            for (size_t u = 0; u < count && failure.empty(); ++u) {
+              const unsigned char* unit = text.data() + misaligned + 3 * u;
+              const char pair[3] = {static_cast<char>(unit[0]), static_cast<char>(unit[1]), '\0'};
+              if (fast[u] != byteByAprStrtoi64(pair) || fast[u] != plain[u]) {
+                failure = named.name + ": the bad pair in lane " + std::to_string(lane) + " of " +
+                          std::to_string(count) + ", " + std::to_string(misaligned) + " bytes off: unit " +
+                          std::to_string(u) + " gives " + std::to_string(fast[u]) + " instead of " +
+                          std::to_string(byteByAprStrtoi64(pair));
+              }
+            }
           }
         }
       }

@@ -1,5 +1,5 @@
-// Plain hex in-process: xxd's reading as measured, the vectorised blocks against the plain
-// loop, any cutting into reads, and where strict reading stops.
+// Plain hex in-process: xxd's reading as measured, the vectorised blocks of every path this
+// CPU runs against the plain loop, any cutting into reads, and where strict reading stops.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +8,7 @@
 
 #include "tests/unhex/apr_scratch.h"
 #include "tests/unhex/case_name.h"
+#include "tests/unhex/runnable_paths.h"
 #include "unhex/digit_blocks.h"
 #include "unhex/plain_cursor.h"
 #include "unhex/strict_check.h"
@@ -93,32 +94,75 @@ TEST_P(PlainReading, DoesNotDependOnTheReads) {
 INSTANTIATE_TEST_SUITE_P(Texts, PlainReading, testing::ValuesIn(plainCases()), CaseName());
 
 const std::string kDigits = "0123456789abcdefABCDEF";
+
+// The vectorised digit loops this CPU runs, each checked whichever the process took.
+std::vector<NamedPaths> digitPaths() {
+  std::vector<NamedPaths> paths;
+  for (const NamedPaths& named : runnablePaths()) {
+    bool seen = named.paths.digits == DigitPath::Plain;
+    for (const NamedPaths& kept : paths) seen |= kept.paths.digits == named.paths.digits;
+    if (!seen) paths.push_back(named);
+  }
+  return paths;
+}
+
+// The path's run and the plain loop's on the same blocks: the same stop, bytes and carry.
+std::string runsDiffer(const NamedPaths& named, const std::string& text, apr_size_t blocks, int waiting) {
+  std::vector<unsigned char> fast(8 * blocks, 0xAA), plain(8 * blocks, 0xAA);
+  const DigitRun f = decodeDigitBlocksOn(named.paths.digits, asBytes(text), blocks, waiting, fast.data());
+  const DigitRun p = decodeDigitBlocksPlain(asBytes(text), blocks, waiting, plain.data());
+  fast.resize(f.produced);
+  plain.resize(p.produced);
+  if (f.consumed != p.consumed)
+    return named.name + ": consumed " + std::to_string(f.consumed) + " not " + std::to_string(p.consumed);
+  if (f.produced != p.produced)
+    return named.name + ": produced " + std::to_string(f.produced) + " not " + std::to_string(p.produced);
+  if (f.digit != p.digit)
+    return named.name + ": left digit " + std::to_string(f.digit) + " not " + std::to_string(p.digit);
+  if (f.sawDigit != p.sawDigit) return named.name + ": sawDigit differs";
+  if (fast != plain) return named.name + ": the bytes differ";
+  return "";
+}
 const std::string kSpaces = " \n\t\r";
 
-// Every byte value at every place of three blocks of digits and white space, and of five
-// (where 64 bytes go at a time), with and without a digit waiting: the vectorised blocks
-// stop, pair and carry as the plain loop.
+// Every byte value at every place of three blocks of digits and white space, of five
+// (where 64 bytes go at a time) and of seven (32 bytes a step, one block over), with and
+// without a digit waiting: the vectorised blocks stop, pair and carry as the plain loop.
 TEST(DigitBlocks, EveryByteAtEveryPlaceMatchesThePlainLoop) {
-  std::mt19937 random(20261221);
-  for (apr_size_t blocks : {3, 5}) {
-    for (int waiting : {-1, 0, 7, 15}) {
-      for (size_t at = 0; at < 16 * blocks; ++at) {
-        std::string text(16 * blocks, '0');
-        const unsigned spaceEvery = blocks == 3 ? 4 : 1 + at % 31;
-        for (char& c : text)
-          c = random() % spaceEvery == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
-        for (int byte = 0; byte < 256; ++byte) {
-          text[at] = static_cast<char>(byte);
-          std::vector<unsigned char> fast(8 * blocks, 0xAA), plain(8 * blocks, 0xAA);
-          const DigitRun f = decodeDigitBlocks(asBytes(text), blocks, waiting, fast.data());
-          const DigitRun p = decodeDigitBlocksPlain(asBytes(text), blocks, waiting, plain.data());
-          ASSERT_EQ(f.consumed, p.consumed) << "byte " << byte << " at " << at;
-          ASSERT_EQ(f.produced, p.produced) << "byte " << byte << " at " << at;
-          ASSERT_EQ(f.digit, p.digit) << "byte " << byte << " at " << at;
-          ASSERT_EQ(f.sawDigit, p.sawDigit) << "byte " << byte << " at " << at;
-          fast.resize(f.produced);
-          plain.resize(p.produced);
-          ASSERT_EQ(fast, plain) << "byte " << byte << " at " << at;
+  for (const NamedPaths& named : digitPaths()) {
+    std::mt19937 random(20261221);
+    for (apr_size_t blocks : {3, 5, 7}) {
+      for (int waiting : {-1, 0, 7, 15}) {
+        for (size_t at = 0; at < 16 * blocks; ++at) {
+          std::string text(16 * blocks, '0');
+          const unsigned spaceEvery = blocks == 3 ? 4 : 1 + at % 31;
+          for (char& c : text)
+            c = random() % spaceEvery == 0 ? kSpaces[random() % 4] : kDigits[random() % kDigits.size()];
+          for (int byte = 0; byte < 256; ++byte) {
+            text[at] = static_cast<char>(byte);
+            ASSERT_EQ(runsDiffer(named, text, blocks, waiting), "")
+                << "byte " << byte << " at " << at << " of " << blocks << " blocks, waiting " << waiting;
+          }
+        }
+      }
+    }
+  }
+}
+
+// One or two white-space bytes at every pair of places of four blocks of digits, and none:
+// where 32 bytes a step close one gap and take in the waiting digit, and hand two on.
+TEST(DigitBlocks, EveryPlaceOfOneOrTwoSpacesMatchesThePlainLoop) {
+  std::mt19937 random(5);
+  for (const NamedPaths& named : digitPaths()) {
+    for (int waiting : {-1, 12}) {
+      for (size_t first = 0; first <= 64; ++first) {
+        for (size_t second = first; second <= 64; ++second) {
+          std::string text(64, '0');
+          for (char& c : text) c = kDigits[random() % kDigits.size()];
+          if (first < 64) text[first] = kSpaces[random() % 4];
+          if (second < 64) text[second] = kSpaces[random() % 4];
+          ASSERT_EQ(runsDiffer(named, text, 4, waiting), "")
+              << "spaces at " << first << " and " << second << ", waiting " << waiting;
         }
       }
     }
@@ -126,54 +170,62 @@ TEST(DigitBlocks, EveryByteAtEveryPlaceMatchesThePlainLoop) {
 }
 
 // Pairs each followed by one white-space byte take a path of their own: every byte value
-// at every place of two groups of sixteen units, from a unit's start and from inside one.
+// at every place of two groups of sixteen units (one group of 32), from a unit's start and
+// from inside one.
 TEST(DigitBlocks, EveryByteInUnitsMatchesThePlainLoop) {
-  std::mt19937 random(3);
-  for (int shift : {0, 1, 2}) {
-    for (int waiting : {-1, 9}) {
+  for (const NamedPaths& named : digitPaths()) {
+    std::mt19937 random(3);
+    for (int shift : {0, 1, 2}) {
+      for (int waiting : {-1, 9}) {
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+          text += std::string(1, kDigits[random() % kDigits.size()]) + kDigits[random() % kDigits.size()] +
+                  kSpaces[random() % 4];
+        text = text.substr(shift, 96);
+        for (size_t at = 0; at < 96; ++at) {
+          const char kept = text[at];
+          for (int byte = 0; byte < 256; ++byte) {
+            text[at] = static_cast<char>(byte);
+            ASSERT_EQ(runsDiffer(named, text, 6, waiting), "")
+                << "byte " << byte << " at " << at << " shift " << shift << " waiting " << waiting;
+          }
+          text[at] = kept;
+        }
+      }
+    }
+  }
+}
+
+// Units over many groups, with a few of them broken at random: the 96-byte steps stop and
+// start again at every group.
+TEST(DigitBlocks, LongUnitRunsWithBreaksMatchThePlainLoop) {
+  std::mt19937 random(13);
+  for (const NamedPaths& named : digitPaths()) {
+    for (int round = 0; round < 400; ++round) {
       std::string text;
-      for (int i = 0; i < 40; ++i)
+      while (text.size() < 16 * 40)
         text += std::string(1, kDigits[random() % kDigits.size()]) + kDigits[random() % kDigits.size()] +
                 kSpaces[random() % 4];
-      text = text.substr(shift, 96);
-      for (size_t at = 0; at < 96; ++at) {
-        const char kept = text[at];
-        for (int byte = 0; byte < 256; ++byte) {
-          text[at] = static_cast<char>(byte);
-          std::vector<unsigned char> fast(48, 0xAA), plain(48, 0xAA);
-          const DigitRun f = decodeDigitBlocks(asBytes(text), 6, waiting, fast.data());
-          const DigitRun p = decodeDigitBlocksPlain(asBytes(text), 6, waiting, plain.data());
-          ASSERT_EQ(f.consumed, p.consumed) << "byte " << byte << " at " << at << " shift " << shift;
-          ASSERT_EQ(f.produced, p.produced) << "byte " << byte << " at " << at;
-          ASSERT_EQ(f.digit, p.digit) << "byte " << byte << " at " << at;
-          ASSERT_EQ(f.sawDigit, p.sawDigit) << "byte " << byte << " at " << at;
-          fast.resize(f.produced);
-          plain.resize(p.produced);
-          ASSERT_EQ(fast, plain) << "byte " << byte << " at " << at << " shift " << shift;
-        }
-        text[at] = kept;
-      }
+      text.resize(16 * 40);
+      const int breaks = static_cast<int>(random() % 4);
+      for (int b = 0; b < breaks; ++b) text[random() % text.size()] = "g \n0\r"[random() % 5];
+      ASSERT_EQ(runsDiffer(named, text, 40, round % 3 == 0 ? 4 : -1), "") << "round " << round;
     }
   }
 }
 
 // Every mix of digits and white space within one block, as a bit pattern of digit lanes.
 TEST(DigitBlocks, EveryPatternOfDigitLanesMatchesThePlainLoop) {
-  std::mt19937 random(7);
-  for (unsigned pattern = 0; pattern < 65536; ++pattern) {
-    std::string text(32, '\0');
-    for (int i = 0; i < 32; ++i)
-      text[i] = (i < 16 ? pattern >> i & 1 : random() & 1) ? kDigits[random() % kDigits.size()] : kSpaces[random() % 4];
-    const int waiting = static_cast<int>(pattern % 17) - 1;
-    std::vector<unsigned char> fast(16), plain(16);
-    const DigitRun f = decodeDigitBlocks(asBytes(text), 2, waiting, fast.data());
-    const DigitRun p = decodeDigitBlocksPlain(asBytes(text), 2, waiting, plain.data());
-    ASSERT_EQ(f.produced, p.produced) << pattern;
-    ASSERT_EQ(f.digit, p.digit) << pattern;
-    ASSERT_EQ(f.sawDigit, p.sawDigit) << pattern;
-    fast.resize(f.produced);
-    plain.resize(p.produced);
-    ASSERT_EQ(fast, plain) << pattern;
+  for (const NamedPaths& named : digitPaths()) {
+    std::mt19937 random(7);
+    for (unsigned pattern = 0; pattern < 65536; ++pattern) {
+      std::string text(32, '\0');
+      for (int i = 0; i < 32; ++i)
+        text[i] =
+            (i < 16 ? pattern >> i & 1 : random() & 1) ? kDigits[random() % kDigits.size()] : kSpaces[random() % 4];
+      const int waiting = static_cast<int>(pattern % 17) - 1;
+      ASSERT_EQ(runsDiffer(named, text, 2, waiting), "") << pattern;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
-// QV_NO_SIMD=1 takes the plain loops: qvunhex must give the same bytes, messages and exit
-// codes with and without it, on texts of every length around the loops' widths (16, 48 and
-// 64 bytes) starting at every offset of a read, in each layout and each mode.
+// QV_NO_SIMD=1 takes the plain loops, QV_SIMD_LIMIT=avx2 and =ssse3 the narrower vectorised
+// ones: qvunhex must give the same bytes, messages and exit codes with and without them, on
+// texts of every length around the loops' widths (16, 32, 48, 64 and 96 bytes) starting at
+// every offset of a read, in each layout and each mode.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,13 +20,18 @@ struct Layout {
   std::vector<std::string> options;
   bool plain;   // digits and white space anywhere, else units of a pair and a separator
   bool strict;  // the text holds nothing out of place
+  int line;     // when not 0, plain hex is lines of this many digits, as xxd -p writes
 };
 
 const Layout kLayouts[] = {
-    {"Units", {}, false, false},
-    {"Plain", {"-p"}, true, false},
-    {"StrictUnits", {"-s"}, false, true},
-    {"StrictPlain", {"-ps"}, true, true},
+    {"Units", {}, false, false, 0},
+    {"Plain", {"-p"}, true, false, 0},
+    {"StrictUnits", {"-s"}, false, true, 0},
+    {"StrictPlain", {"-ps"}, true, true, 0},
+    // The layouts that -p's wider loops take whole steps of.
+    {"PlainXxdLines", {"-p"}, true, false, 60},
+    {"UnitsReadPlain", {"-p"}, false, false, 0},
+    {"StrictPlainXxdLines", {"-ps"}, true, true, 60},
 };
 
 // A text the layout reads, with now and then a byte that lenient reading passes over.
@@ -36,6 +42,9 @@ std::string layoutText(const Layout& layout, size_t length, std::mt19937& random
   while (text.size() < length) {
     if (!layout.strict && random() % 29 == 0) {
       text += "g-x\x80\0+"[random() % 6];
+    } else if (layout.plain && layout.line != 0) {
+      for (int i = 0; i < layout.line; ++i) text += digits[random() % digits.size()];
+      text += '\n';
     } else if (layout.plain) {
       text += random() % 5 == 0 ? spaces[random() % spaces.size()] : digits[random() % digits.size()];
     } else {
@@ -48,19 +57,22 @@ std::string layoutText(const Layout& layout, size_t length, std::mt19937& random
   return text;
 }
 
-ProgramRun runWith(const std::vector<std::string>& argv, bool plainLoops, const std::string& stdinText = "") {
+ProgramRun runWith(const std::vector<std::string>& argv, const char* variable, const std::string& stdinText = "") {
   ProgramInput input;
   input.stdinPieces.push_back(stdinText);
-  if (plainLoops) input.environment.push_back("QV_NO_SIMD=1");
+  if (variable != nullptr) input.environment.push_back(variable);
   return runProgram(argv, input);
 }
 
 void expectSameRuns(const std::vector<std::string>& argv, const std::string& what, const std::string& stdinText = "") {
-  const ProgramRun wide = runWith(argv, false, stdinText);
-  const ProgramRun plain = runWith(argv, true, stdinText);
-  EXPECT_TRUE(sameBytes(plain.out, wide.out)) << what;
-  EXPECT_EQ(plain.err, wide.err) << what;
-  EXPECT_EQ(plain.exitCode, wide.exitCode) << what;
+  const ProgramRun plain = runWith(argv, "QV_NO_SIMD=1", stdinText);
+  for (const char* variable : {static_cast<const char*>(nullptr), "QV_SIMD_LIMIT=avx2", "QV_SIMD_LIMIT=ssse3"}) {
+    const ProgramRun wide = runWith(argv, variable, stdinText);
+    const std::string where = what + (variable != nullptr ? std::string(", ") + variable : std::string());
+    EXPECT_TRUE(sameBytes(plain.out, wide.out)) << where;
+    EXPECT_EQ(plain.err, wide.err) << where;
+    EXPECT_EQ(plain.exitCode, wide.exitCode) << where;
+  }
 }
 
 class PlainLoops : public testing::TestWithParam<Layout> {};

@@ -105,10 +105,25 @@ TEST(UrlCases, Hosts) {
       {"http://ÿ.com/", nullptr, "http://xn--wda.com/"},
       {"http://Bücher.de/", nullptr, "http://xn--bcher-kva.de/"},
       {"http://xn--bcher-kva.de/", nullptr, "http://xn--bcher-kva.de/"},
-      {"http://xn--a.com/", nullptr, nullptr},
+      // An ASCII domain is kept lower-cased, a label that is no Punycode too; past ASCII the
+      // whole domain goes through UTS #46, where such a label fails.
+      {"http://xn--a.com/", nullptr, "http://xn--a.com/"},
+      {"http://XN--A.com/", nullptr, "http://xn--a.com/"},
+      {"http://xn--a.bü/", nullptr, nullptr},
       {"http://faß.de/", nullptr, "http://xn--fa-hia.de/"},
-      // Label by label: an ASCII label IDNA2008 would refuse stays beside one past ASCII,
-      // and the full stops UTS #46 maps to '.' separate labels.
+      // UTS #46 with the URL Standard's flags: symbols and punctuation kept, hyphens and
+      // label lengths unchecked, the bidi and joiner rules checked.
+      {"http://☕.example/", nullptr, "http://xn--53h.example/"},
+      {"http://a~ü/", nullptr, "http://xn--a~-yka/"},
+      {"http://¡/", nullptr, "http://xn--7a/"},
+      {"http://᧚/", nullptr, "http://xn--pkf/"},
+      {"http://-†/", nullptr, "http://xn----xhn/"},
+      {"http://a†--/", nullptr, "http://xn--a---kp0a/"},
+      {"http://x01234567890123456789012345678901234567890123456789012345678901†/", nullptr,
+       "http://xn--x01234567890123456789012345678901234567890123456789012345678901-6963b/"},
+      {"http://ש1٣/", nullptr, nullptr},
+      {"http://a\u200Db/", nullptr, nullptr},
+      {"http://a\u00ADb/", nullptr, "http://ab/"},
       {"http://a_b.Bücher.de/", nullptr, "http://a_b.xn--bcher-kva.de/"},
       {"http://x。Bücher．de｡/", nullptr, "http://x.xn--bcher-kva.de./"},
       {"http://a..bü/", nullptr, "http://a..xn--b-eha/"},
@@ -169,7 +184,7 @@ TEST(UrlCases, Paths) {
       {"http://h/..", nullptr, "http://h/"},
       {"http://h/a b", nullptr, "http://h/a%20b"},
       {"http://h/a\"b<c>d`e{f}g", nullptr, "http://h/a%22b%3Cc%3Ed%60e%7Bf%7Dg"},
-      {"http://h/a^b|c[d]e", nullptr, "http://h/a^b|c[d]e"},
+      {"http://h/a^b|c[d]e", nullptr, "http://h/a%5Eb|c[d]e"},
       {"http://h/é", nullptr, "http://h/%C3%A9"},
       {"http://h/%zz%", nullptr, "http://h/%zz%"},
       {"http://h/a#b#c", nullptr, "http://h/a#b#c"},
@@ -204,13 +219,18 @@ TEST(UrlCases, QueryAndFragment) {
   });
 }
 
-// A scheme not followed by a slash keeps its path as it is, C0 controls encoded.
+// A scheme not followed by a slash keeps its path as it is, C0 controls encoded, and a
+// space just before the query or fragment written %20.
 TEST(UrlCases, OpaquePaths) {
   runCases({
       {"mailto:Me@Example.com", nullptr, "mailto:Me@Example.com"},
       {"javascript:alert(1)", nullptr, "javascript:alert(1)"},
       {"data:text/html,<p>hi</p>", nullptr, "data:text/html,<p>hi</p>"},
       {"sc:a b", nullptr, "sc:a b"},
+      {"sc:a ?q", nullptr, "sc:a%20?q"},
+      {"sc:a #f", nullptr, "sc:a%20#f"},
+      {"sc:a  ?q #f", nullptr, "sc:a %20?q%20#f"},
+      {"sc:a b ", nullptr, "sc:a b"},
       {"sc:é", nullptr, "sc:%C3%A9"},
       {"x", "mailto:a", nullptr},
       {"#x", "mailto:a", "mailto:a#x"},

@@ -189,6 +189,42 @@ TEST_F(SiteCrawl, PlainAndGzipArchivesGiveTheSameRecords) {
   EXPECT_EQ(runProgram({kQvlinks, "-W", "-l", "-"}, input).out, gzip.out);
 }
 
+// -j on the crawl's archives, plain and gzip: every line parses with jq and Python's json, the
+// fields are -l's, and each record's offset is where its record begins.
+TEST_F(SiteCrawl, JsonLinesOfTheArchives) {
+  for (const char* kind : {"plain", "gzip"}) {
+    SCOPED_TRACE(kind);
+    const std::string json = dir_ + "/site-" + kind + ".jsonl";
+    const std::string tsv = dir_ + "/site-" + kind + ".tsv";
+    for (const std::string& options : {std::string("-W"), std::string("-W -b")}) {
+      SCOPED_TRACE(options);
+      ASSERT_EQ(
+          shell(shellQuote(kQvlinks) + " " + options + " -j " + shellQuote(archive(kind)) + " > " + shellQuote(json))
+              .exitCode,
+          0);
+      ASSERT_EQ(
+          shell(shellQuote(kQvlinks) + " " + options + " -l " + shellQuote(archive(kind)) + " > " + shellQuote(tsv))
+              .exitCode,
+          0);
+      const ProgramRun jq = shell("jq -c . < " + shellQuote(json) + " | wc -l");
+      EXPECT_EQ(jq.err, "");
+      EXPECT_EQ(jq.out, shell("wc -l < " + shellQuote(json)).out);
+      for (const char* check : {"parse", "like-labels", "seek"}) {
+        SCOPED_TRACE(check);
+        const std::string against = std::string(check) == "seek" ? archive(kind) : tsv;
+        std::vector<std::string> args = {QV_PYTHON_PATH, QV_JSON_LINES_PATH, check, json};
+        if (std::string(check) != "parse") args.push_back(against);
+        const ProgramRun run = runProgram(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+      }
+      // wget writes every record's date and ID; the redirect and the pages carry their status.
+      const ProgramRun fields =
+          shell("jq -r '[(.date | type), (.record | type), .status] | @tsv' < " + shellQuote(json) + " | sort -u");
+      EXPECT_EQ(fields.out, "string\tstring\t200\nstring\tstring\t301\n");
+    }
+  }
+}
+
 // The recipe of the README and the manual page: one process per archive with GNU parallel,
 // on this host, and in the form for many hosts with ":" (parallel's name for this one).
 TEST_F(SiteCrawl, ParallelOverAFolderOfArchives) {
