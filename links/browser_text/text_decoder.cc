@@ -315,12 +315,16 @@ inline bool isLoneError(Encoding e, unsigned char b) {
   return false;
 }
 
-const unsigned char* findLoneError(Encoding e, const unsigned char* p, size_t n) {
+const unsigned char* findLoneError(Encoding e, const unsigned char* p, size_t n, size_t* looked) {
   if (e != Encoding::Big5 && e != Encoding::EucJp) return nullptr;
   for (size_t i = 0; i < n; ++i) {
     i += asciiRunLength(p + i, n - i);
-    if (i < n && isLoneError(e, p[i])) return p + i;
+    if (i < n && isLoneError(e, p[i])) {
+      *looked += i + 1;
+      return p + i;
+    }
   }
+  *looked += n;
   return nullptr;
 }
 
@@ -333,6 +337,14 @@ int runIconv(iconv_t cd, const unsigned char** in, size_t* left, char** out, cha
   *in = reinterpret_cast<const unsigned char*>(inp);
   if (r == static_cast<size_t>(-1)) return errno;
   return 0;
+}
+
+// The same for the decoder's own reading, its bytes counted.
+int decodeByIconv(TextDecoder* d, iconv_t cd, const unsigned char** in, size_t* left, char** out, char* outEnd) {
+  const size_t before = *left;
+  const int err = runIconv(cd, in, left, out, outEnd);
+  d->bytesLookedAt += before - *left + (err != 0 ? 1 : 0);
+  return err;
 }
 
 // glibc's CP949 reports some unmapped pairs only once past them, at the next byte: true
@@ -383,7 +395,7 @@ size_t completeHeldStart(TextDecoder* d, iconv_t cd, const unsigned char* in, si
     size_t have = d->heldLength;
     size_t take = n - i < 16 ? n - i : 16;
     // iconv must not see a lone error byte (see decodeIconv): the held start ends before it.
-    const unsigned char* lone = findLoneError(d->encoding, in + i, take);
+    const unsigned char* lone = findLoneError(d->encoding, in + i, take, &d->bytesLookedAt);
     if (lone != nullptr) take = static_cast<size_t>(lone - (in + i));
     if (take == 0 && lone != nullptr) {
       // The held start and the byte make one invalid character.
@@ -396,7 +408,7 @@ size_t completeHeldStart(TextDecoder* d, iconv_t cd, const unsigned char* in, si
     memcpy(joined + have, in + i, take);
     const unsigned char* p = joined;
     size_t left = have + take;
-    int err = runIconv(cd, &p, &left, &o, outEnd);
+    int err = decodeByIconv(d, cd, &p, &left, &o, outEnd);
     size_t used = static_cast<size_t>(p - joined);
     // Its U+FFFD comes first, whether the held bytes are used up or not.
     const bool passedPair = err == EILSEQ && passedInvalidPair(cd, d->encoding, joined, p);
@@ -458,13 +470,13 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
   // A lone error byte that glibc would read as a C1 control: iconv is handed the bytes up
   // to it, and the byte is replaced here. The next one is searched for again only once
   // passed, so that a block of many errors is still read in linear time.
-  const unsigned char* lone = findLoneError(e, p, left);
+  const unsigned char* lone = findLoneError(e, p, left, &d->bytesLookedAt);
   while (left > 0) {
-    if (lone != nullptr && lone < p) lone = findLoneError(e, p, left);
+    if (lone != nullptr && lone < p) lone = findLoneError(e, p, left, &d->bytesLookedAt);
     size_t segment = lone != nullptr ? static_cast<size_t>(lone - p) : left;
     size_t segmentLeft = segment;
     const unsigned char* from = p;
-    int err = segment > 0 ? runIconv(cd, &p, &segmentLeft, &o, outEnd) : 0;
+    int err = segment > 0 ? decodeByIconv(d, cd, &p, &segmentLeft, &o, outEnd) : 0;
     left -= segment - segmentLeft;
     if (err == E2BIG) break;
     if (lone != nullptr && (err == 0 || err == EINVAL)) {
@@ -512,6 +524,7 @@ apr_status_t openTextDecoder(TextDecoder* d, Encoding encoding) {
   d->heldLength = 0;
   d->iconvHandle = nullptr;
   d->highBytes = nullptr;
+  d->bytesLookedAt = 0;
   Kind kind = kindOf(encoding);
   if (kind == Kind::SingleByte) {
     apr_status_t status = fillHighBytes(encoding);

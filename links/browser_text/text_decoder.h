@@ -19,6 +19,10 @@ struct TextDecoder {
   unsigned char held[8];
   void* iconvHandle;                // iconv_t for the multi-byte encodings, else nullptr
   const unsigned short* highBytes;  // single-byte: the code points of 0x80-0xFF, 0 where none
+  // The bytes the multi-byte decoding has looked at since the decoder opened: those iconv
+  // took and the one it stopped at, and those the search for lone error bytes passed over.
+  // A few for each byte of input, however many errors it holds: the tests hold it to that.
+  size_t bytesLookedAt;
 };
 
 // Room decodeBlock may need for a block of n bytes (held bytes included).
