@@ -1,7 +1,6 @@
 #include "links/scan/scan_file.h"
 
 #include <apr_portable.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "links/common/out_of_memory.h"
 #include "links/markup/markup.h"
 #include "links/report/link_reporter.h"
+#include "links/scan/byte_source.h"
 #include "links/scan/read_available.h"
 
 namespace {
@@ -106,72 +106,6 @@ void slideWindow(Window* window, const char* keep, ActiveScan* active, LineCount
   std::memmove(window->bytes, keep, kept);
   moveScan(active, keep, window->bytes);
   window->length = kept;
-}
-
-// How much of a pipe is held from its start for a reading again in the encoding a late
-// <meta> names; past it the first reading stands. A file is read again from its offset.
-constexpr size_t kHeldForRereading = size_t{4} << 20;
-
-// Where -b takes a document's bytes from: its descriptor, and for a reading again a file's
-// first offset, or the bytes a pipe gave, held from its start and handed out again first.
-struct ByteSource {
-  int fd;
-  off_t start;  // a file's offset where the document starts; -1 on a pipe
-  bool holding;  // the bytes read are still kept, below kHeldForRereading
-  char* held;
-  size_t heldLength;
-  size_t replayed;  // of held, those a reading again has taken; heldLength when none is due
-};
-
-ByteSource openByteSource(int fd) {
-  const off_t start = lseek(fd, 0, SEEK_CUR);
-  return ByteSource{fd, start, start < 0, nullptr, 0, 0};
-}
-
-void closeByteSource(ByteSource* source) {
-  std::free(source->held);
-  source->held = nullptr;
-}
-
-void holdBytes(ByteSource* source, const char* bytes, size_t n) {
-  if (!source->holding || n == 0) return;
-  if (source->heldLength + n > kHeldForRereading) {
-    source->holding = false;
-    closeByteSource(source);
-    source->heldLength = 0;
-    source->replayed = 0;
-    return;
-  }
-  char* const grown = static_cast<char*>(std::realloc(source->held, source->heldLength + n));
-  if (!grown) exitOutOfMemory();
-  std::memcpy(grown + source->heldLength, bytes, n);
-  source->held = grown;
-  source->heldLength += n;
-  source->replayed = source->heldLength;
-}
-
-apr_status_t readSource(ByteSource* source, char* to, size_t n, size_t* got) {
-  if (source->replayed < source->heldLength) {
-    *got = std::min(n, source->heldLength - source->replayed);
-    std::memcpy(to, source->held + source->replayed, *got);
-    source->replayed += *got;
-    return APR_SUCCESS;
-  }
-  const apr_status_t status = readAvailable(source->fd, to, n, got);
-  if (status == APR_SUCCESS) holdBytes(source, to, *got);
-  return status;
-}
-
-// Back to the document's first byte: a file's offset, or the bytes a pipe gave while they
-// were held. False when neither is at hand.
-bool canReadAgain(const ByteSource& source) { return source.start >= 0 || source.holding; }
-
-bool rewindSource(ByteSource* source) {
-  if (source->start >= 0) return lseek(source->fd, source->start, SEEK_SET) == source->start;
-  if (!source->holding) return false;
-  source->holding = false;
-  source->replayed = 0;
-  return true;
 }
 
 // How a reading ended: whole, or at a <meta> that named another encoding while the first was tentative.
