@@ -461,6 +461,12 @@ TEST(QvlinksOptions, BrowserReadsAgainInTheEncodingALateMetaNames) {
     EXPECT_EQ(fromPipe.out, c.out);
     EXPECT_EQ(fromPipe.err, "");
     EXPECT_EQ(fromPipe.exitCode, 0);
+    // Standard input that is a file is read again from its offset, as a named file is.
+    ProgramInput redirected;
+    redirected.stdinPath = page;
+    const ProgramRun fromRedirect = runProgram(withProgram({"-b", "-G", "http://h/d/p.html", "-"}), redirected);
+    EXPECT_EQ(fromRedirect.out, c.out);
+    EXPECT_EQ(fromRedirect.err, "");
   }
 }
 
