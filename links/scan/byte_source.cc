@@ -62,6 +62,12 @@ apr_status_t readSource(ByteSource* source, char* to, size_t n, size_t* got) {
   return status;
 }
 
+void stopHolding(ByteSource* source) {
+  if (!source->holding) return;
+  source->holding = false;
+  dropHeld(source);
+}
+
 bool canReadAgain(const ByteSource& source) { return source.start >= 0 || source.holding; }
 
 bool rewindSource(ByteSource* source) {

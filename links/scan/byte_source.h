@@ -28,6 +28,9 @@ void closeByteSource(ByteSource* source);
 // bytes first after a rewind, then the descriptor's.
 apr_status_t readSource(ByteSource* source, char* to, size_t n, size_t* got);
 
+// Nothing more is held and what was is let go: the encoding is settled.
+void stopHolding(ByteSource* source);
+
 // True while rewindSource can go back to the document's first byte.
 bool canReadAgain(const ByteSource& source);
 

@@ -160,6 +160,7 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
         if (status != APR_SUCCESS) break;
         opened = true;
         useEncodingForQueries(scan, encoding);
+        if (!tentative) stopHolding(source);
       }
       reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
       if (!begun) {
@@ -185,6 +186,8 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
       active.tokenizer.encodingChanged = false;
       keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
     }
+    // A <meta> that named the encoding in use settled it: the start need not be kept.
+    if (!active.tokenizer.watchingEncoding) stopHolding(source);
     if (atEnd) break;
     slideWindow(&window, keep, &active, scan.lines);
   }
