@@ -2,7 +2,8 @@
 // (node/links.mjs, which decodes the bytes and reads them again as the HTML Standard says),
 // on the bench's documentation pages and on generated pages rich in the shapes that trip a
 // hand-written scanner. Per page, the two must give the same links in the same order (the
-// tree's order is the tags' where, as here, nothing is foster-parented).
+// tree's order is the tags' where, as here, nothing is foster-parented), each on the line of
+// its tag as -l counts lines and parse5 places its start tag.
 //
 // The generator leaves out what tree construction does that the tokenizer does not follow:
 // select, frameset, frame, nested forms, td and th outside a table, a second body or html
@@ -47,7 +48,8 @@ std::string runCommand(const std::string& command) {
 // file -> its links, in document order.
 using LinksByFile = std::map<std::string, std::vector<std::string>>;
 
-LinksByFile byFile(const std::string& lines, size_t linkField) {
+// Each link with the line its tag starts on.
+LinksByFile byFile(const std::string& lines, size_t lineField, size_t linkField) {
   LinksByFile links;
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);) {
@@ -56,7 +58,7 @@ LinksByFile byFile(const std::string& lines, size_t linkField) {
     for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
       fields.push_back(line.substr(start, tab - start));
     fields.push_back(line.substr(start));
-    if (fields.size() > linkField) links[fields[0]].push_back(fields[linkField]);
+    if (fields.size() > linkField) links[fields[0]].push_back(fields[lineField] + ": " + fields[linkField]);
   }
   return links;
 }
@@ -82,9 +84,9 @@ void compareOnPages(const std::string& dir, const std::vector<std::string>& name
   std::string list;
   for (const std::string& n : names) list += " " + n;
   const LinksByFile ours =
-      byFile(runCommand("cd '" + dir + "' && " QV_QVLINKS_PATH " -b -l -P http://h/ " + list), 4);
+      byFile(runCommand("cd '" + dir + "' && " QV_QVLINKS_PATH " -b -l -P http://h/ " + list), 1, 4);
   const LinksByFile theirs =
-      byFile(runCommand("cd '" + dir + "' && " QV_NODE_PATH " " QV_PARSE5_SCRIPT " http://h/ " + list), 1);
+      byFile(runCommand("cd '" + dir + "' && " QV_NODE_PATH " " QV_PARSE5_SCRIPT " http://h/ " + list), 1, 2);
   size_t differing = 0;
   for (const std::string& n : names) {
     const auto o = ours.find(n);

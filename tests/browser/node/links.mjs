@@ -5,7 +5,8 @@
 // contents too) is walked for the link attributes of qvlinks's tables, and each link is
 // resolved by Node's URL against the document's base: its first <base href>, else the
 // document's own URL, with the query's text past ASCII written in the document's encoding.
-//   node links.mjs PREFIX FILE...   one line "FILE<TAB>LINK" a link, fields escaped as -l does
+//   node links.mjs PREFIX FILE...   one line "FILE<TAB>LINE<TAB>LINK" a link, fields escaped as -l
+//                                   does, LINE that of the element's start tag
 import { readFileSync } from 'node:fs';
 import { parse } from 'parse5';
 
@@ -429,7 +430,7 @@ function* elements(node, inTemplate = false) {
 }
 
 function documentLinks(html, documentUrl, encoding) {
-  const tree = parse(html, { scriptingEnabled: false });
+  const tree = parse(html, { scriptingEnabled: false, sourceCodeLocationInfo: true });
   let base = documentUrl;
   for (const [e, inTemplate] of elements(tree)) {
     if (inTemplate || e.tagName !== 'base') continue;
@@ -452,6 +453,9 @@ function documentLinks(html, documentUrl, encoding) {
   };
   const links = [];
   for (const [e] of elements(tree)) {
+    // The line of the element's start tag, as -l gives it.
+    const line = e.sourceCodeLocation ? e.sourceCodeLocation.startLine : 0;
+    const push = (link) => links.push([line, link]);
     const rows = linkRows[e.tagName] || [];
     const added = addedRows[e.tagName] || {};
     const refresh = e.tagName === 'meta' &&
@@ -459,16 +463,16 @@ function documentLinks(html, documentUrl, encoding) {
     for (const a of e.attrs) {
       const name = attributeName(a);
       if (rows.includes(name)) {
-        links.push(resolve(a.value));
+        push(resolve(a.value));
         continue;
       }
       const kind = added[name];
-      if (kind === 'one') links.push(resolve(a.value));
-      else if (kind === 'list') for (const v of a.value.split(/[ \t\n\f\r]+/)) { if (v) links.push(resolve(v)); }
-      else if (kind === 'candidates') for (const v of srcsetUrls(a.value)) links.push(resolve(v));
+      if (kind === 'one') push(resolve(a.value));
+      else if (kind === 'list') for (const v of a.value.split(/[ \t\n\f\r]+/)) { if (v) push(resolve(v)); }
+      else if (kind === 'candidates') for (const v of srcsetUrls(a.value)) push(resolve(v));
       else if (kind === 'refresh' && refresh) {
         const url = refreshUrl(a.value);
-        if (url !== null) links.push(resolve(url));
+        if (url !== null) push(resolve(url));
       }
     }
   }
@@ -479,8 +483,8 @@ const [prefix, ...files] = process.argv.slice(2);
 const out = [];
 for (const file of files) {
   const { html, encoding } = readDocument(readFileSync(file));
-  for (const link of documentLinks(html, prefix + file.replace(/^(\.\/)+/, ''), encoding)) {
-    out.push(`${escapeField(file)}\t${escapeField(link)}\n`);
+  for (const [line, link] of documentLinks(html, prefix + file.replace(/^(\.\/)+/, ''), encoding)) {
+    out.push(`${escapeField(file)}\t${line}\t${escapeField(link)}\n`);
   }
 }
 process.stdout.write(out.join(''));
