@@ -13,9 +13,9 @@ mark_as_advanced(QV_PGO_PROFILE_DIR)
 if(NOT QV_PGO)
   return()
 endif()
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  message(FATAL_ERROR "QV_PGO needs GCC (its -fprofile-prefix-path lets two build folders share one profile); "
-                      "configure with -DQV_PGO=OFF for ${CMAKE_CXX_COMPILER_ID}")
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 11)
+  message(FATAL_ERROR "QV_PGO needs GCC 11 or later (its -fprofile-prefix-path lets two build folders share one "
+                      "profile); configure with -DQV_PGO=OFF for ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
 endif()
 if(QV_SANITIZE)
   message(FATAL_ERROR "QV_PGO and QV_SANITIZE do not go together: a sanitized run trains the checks, not the code")
