@@ -5,6 +5,7 @@
  *   gen hex16 FILE BYTES   16 space-separated hex pairs a line
  *   gen hexp  FILE BYTES   plain hex, 60 digits a line, as "xxd -p" writes it
  *   gen pages DIR  COUNT   small pages, page-00000.html on
+ * A last argument SEED replaces the mode's own seed: the same kind of input, other bytes.
  */
 #include <stdarg.h>
 #include <stdint.h>
@@ -345,14 +346,15 @@ static void close_output(const char *name) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: gen docs|dense|hex1|hex16|hexp FILE BYTES | gen pages DIR COUNT\n");
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: gen docs|dense|hex1|hex16|hexp FILE BYTES [SEED] | gen pages DIR COUNT [SEED]\n");
     return 2;
   }
   const char *mode = argv[1];
   const uint64_t amount = strtoull(argv[3], NULL, 10);
+  const uint64_t seed = argc == 5 ? strtoull(argv[4], NULL, 10) : 0;
   if (strcmp(mode, "pages") == 0) {
-    rng_state = 3;
+    rng_state = seed ? seed : 3;
     char name[4096];
     for (unsigned i = 0; i < amount; ++i) {
       snprintf(name, sizeof name, "%s/page-%05u.html", argv[2], i);
@@ -364,19 +366,19 @@ int main(int argc, char **argv) {
   }
   out = open_output(argv[2]);
   if (strcmp(mode, "docs") == 0) {
-    rng_state = 1;
+    rng_state = seed ? seed : 1;
     for (unsigned n = 0; written < amount; ++n) doc_page(n, 3, 14);
   } else if (strcmp(mode, "dense") == 0) {
-    rng_state = 2;
+    rng_state = seed ? seed : 2;
     dense_page(amount);
   } else if (strcmp(mode, "hex1") == 0) {
-    rng_state = 4;
+    rng_state = seed ? seed : 4;
     hex_text(amount, 1);
   } else if (strcmp(mode, "hex16") == 0) {
-    rng_state = 5;
+    rng_state = seed ? seed : 5;
     hex_text(amount, 16);
   } else if (strcmp(mode, "hexp") == 0) {
-    rng_state = 6;
+    rng_state = seed ? seed : 6;
     hex_plain(amount);
   } else {
     fprintf(stderr, "gen: unknown mode %s\n", mode);

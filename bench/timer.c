@@ -1,5 +1,6 @@
-/* Runs a command and prints "SECONDS PEAK_KIB STATUS": wall time from fork to reaped
- * child, the child's peak resident set (wait4's ru_maxrss) and its exit status.
+/* Runs a command and prints "SECONDS PEAK_KIB STATUS CPU_SECONDS": wall time from fork to
+ * reaped child, the child's peak resident set (wait4's ru_maxrss), its exit status, and the
+ * processor time it took, user and system (what compares two builds on a busy machine).
  *   timer [-i IN] [-o OUT] -- COMMAND ARGS...
  *   timer -l LIST [-o OUT] -- COMMAND ARGS... {}
  * With -l the command runs once per line of LIST, one after the other, "{}" standing
@@ -32,6 +33,10 @@ static int open_or_die(const char *name, int flags) {
 
 static int inFd, outFd, errFd;
 
+static double cpuTime;
+
+static double secondsOf(struct timeval t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; }
+
 /* Runs argv once; adds its time to *seconds and returns its wait status. */
 static int run(char **argv, long *peak, double *seconds) {
   /* A fresh start for standard input: the runs of -l share it. */
@@ -59,6 +64,7 @@ static int run(char **argv, long *peak, double *seconds) {
     exit(125);
   }
   *seconds += now() - start;
+  cpuTime += secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
   if (usage.ru_maxrss > *peak) *peak = usage.ru_maxrss;
   return status;
 }
@@ -115,6 +121,6 @@ int main(int argc, char **argv) {
     fclose(names);
   }
   int code = WIFEXITED(firstBad) ? WEXITSTATUS(firstBad) : 128 + WTERMSIG(firstBad);
-  printf("%.6f %ld %d\n", seconds, peak, code);
+  printf("%.6f %ld %d %.6f\n", seconds, peak, code, cpuTime);
   return 0;
 }

@@ -1,6 +1,9 @@
 // The browser tokenizer on any input: every tag it hands over lies in the window and holds
 // NUL-terminated names and values, and a scan of the document as one window and one read
-// through windows of a size the input picks give the same tags. Links its own reportLinks.
+// through windows of a size the input picks give the same tags; read with its encoding
+// tentative, it stops at most at a <meta>, with the whole scan's tags before. Links its own
+// reportLinks.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -51,6 +54,18 @@ std::vector<Tag> wholeScan(const char* document, size_t n, unsigned options) {
   return tags;
 }
 
+// The document read as windows-1252, tentatively: true when a <meta> named another.
+std::vector<Tag> tentativeScan(const char* document, size_t n, bool* changed) {
+  std::unique_ptr<char[]> copy(new char[n ? n : 1]);
+  if (n) std::memcpy(copy.get(), document, n);
+  std::vector<Tag> tags;
+  LinkReporter context{&tags, copy.get(), copy.get() + n};
+  Encoding named = Encoding::Windows1252;
+  *changed = scanBrowserDocumentTentative(&context, copy.get(), n, Encoding::Windows1252, &named);
+  FUZZ_CHECK(!*changed || named != Encoding::Windows1252);
+  return tags;
+}
+
 // The window in exact-size blocks, moved as the driver moves it, growing by `block` bytes.
 std::vector<Tag> windowedScan(const char* document, size_t n, unsigned options, size_t block) {
   std::vector<Tag> tags;
@@ -93,4 +108,9 @@ void checkBrowserTokenizer(const uint8_t* data, size_t size) {
   const char* const document = reinterpret_cast<const char*>(data + 1);
   const std::vector<Tag> whole = wholeScan(document, size - 1, options);
   FUZZ_CHECK(windowedScan(document, size - 1, options, block) == whole);
+  bool changed = false;
+  const std::vector<Tag> first = tentativeScan(document, size - 1, &changed);
+  const std::vector<Tag> plain = options == 0 ? whole : wholeScan(document, size - 1, 0);
+  FUZZ_CHECK(first.size() <= plain.size() && std::equal(first.begin(), first.end(), plain.begin()));
+  FUZZ_CHECK(changed ? !first.empty() && first.back().text.compare(0, 5, "meta ") == 0 : first.size() == plain.size());
 }

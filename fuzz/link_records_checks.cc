@@ -139,7 +139,7 @@ void checkLinkRecords(const uint8_t* data, size_t size) {
   const char* const fileName = "dir\tname\\.html";
   // The tags stand on lines of the input itself.
   const char* const document = reinterpret_cast<const char*>(data);
-  LineCount lines{nullptr, 1};
+  LineCount lines{nullptr, 1, false, false};
   startLineCount(&lines, document);
   LinkReporter* const reporter = makeLinkReporter(pool, options, s.linkTable, &lines);
   startLinkOutput(s.sink);

@@ -65,10 +65,10 @@ Reading readArchiveBytes(const std::string& archive, unsigned options, size_t pi
   Setup& s = setup();
   apr_pool_t* pool = nullptr;
   FUZZ_CHECK(apr_pool_create(&pool, s.pool) == APR_SUCCESS);
-  LineCount lineCount{nullptr, 1};
+  LineCount lineCount{nullptr, 1, false, false};
   LineCount* const labelLines = (options & kLabelledRecords) ? &lineCount : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, options | ResolveLinks, s.linkTable, labelLines);
-  const DocumentScan scan{reporter, 0, labelLines};
+  const DocumentScan scan{reporter, 0, labelLines, nullptr};
   char* messages = nullptr;
   size_t messagesLength = 0;
   FILE* stream = open_memstream(&messages, &messagesLength);

@@ -2,7 +2,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define QV_BROWSER_WIDE 1  // SSE2 is part of x86-64; AVX2 is looked up at run time
+#define QV_BROWSER_WIDE 1  // SSE2 is part of x86-64; AVX2 is looked up once (links/structure/vector_path.h)
 #endif
 
 namespace {
@@ -54,6 +54,7 @@ QV_AVX2 __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
 QV_SSE2 unsigned maskOf(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
 QV_AVX2 unsigned maskOf(__m256i m) { return static_cast<unsigned>(_mm256_movemask_epi8(m)); }
 
+// asciiWhitespace (links/common/byte_classes.h), a vector at a time.
 QV_SSE2 __m128i spaces(__m128i c) {
   return either(either(eq(c, ' '), eq(c, '\n')), either(either(eq(c, '\t'), eq(c, '\f')), eq(c, '\r')));
 }
@@ -118,16 +119,17 @@ __attribute__((target("avx2"))) const char* runEnd32(const char* start, const ch
   return runEnd16<Run>(start, p, end);
 }
 
-bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// Read once before main, like the default scanner's choice and from the same function.
+const VectorPath kPath = startupVectorPath();
 
 template <class Run>
-const char* runEndBy(BrowserRunPath path, const char* p, const char* end) {
+const char* runEndBy(VectorPath path, const char* p, const char* end) {
   switch (path) {
-    case BrowserRunPath::Plain:
+    case VectorPath::Plain:
       return Run::plain(p, end);
-    case BrowserRunPath::Sse2:
+    case VectorPath::Sse2:
       return runEnd16<Run>(p, p, end);
-    case BrowserRunPath::Avx2:
+    case VectorPath::Avx2:
       return runEnd32<Run>(p, p, end);
   }
   return Run::plain(p, end);
@@ -140,12 +142,20 @@ inline const char* runEnd(const char* p, const char* end) {
   const char* const plainEnd = end - p > kPlainFirst ? p + kPlainFirst : end;
   const char* q = Run::plain(p, plainEnd);
   if (q < plainEnd || q == end) return q;
-  return cpuHasAvx2() ? runEnd32<Run>(p, q, end) : runEnd16<Run>(p, q, end);
+  switch (kPath) {
+    case VectorPath::Avx2:
+      return runEnd32<Run>(p, q, end);
+    case VectorPath::Sse2:
+      return runEnd16<Run>(p, q, end);
+    case VectorPath::Plain:
+      break;
+  }
+  return Run::plain(q, end);
 }
 
 }  // namespace
 
-bool browserRunPathOnCpu(BrowserRunPath path) { return path != BrowserRunPath::Avx2 || cpuHasAvx2(); }
+VectorPath browserRunPath() { return kPath; }
 
 const char* tagNameEnd(const char* p, const char* end) { return runEnd<TagNameRun, 8>(p, end); }
 const char* attributeNameEnd(const char* p, const char* end) { return runEnd<AttributeNameRun, 8>(p, end); }
@@ -154,38 +164,32 @@ const char* escapedScriptStop(const char* p, const char* end) { return runEnd<Es
 // Values are mostly 10 to 100 bytes: wide from the first byte.
 const char* valueDecodingStop(const char* p, const char* end) { return runEnd<ValueDecodingRun, 0>(p, end); }
 
-const char* tagNameEndBy(BrowserRunPath path, const char* p, const char* end) {
-  return runEndBy<TagNameRun>(path, p, end);
-}
-const char* attributeNameEndBy(BrowserRunPath path, const char* p, const char* end) {
+const char* tagNameEndBy(VectorPath path, const char* p, const char* end) { return runEndBy<TagNameRun>(path, p, end); }
+const char* attributeNameEndBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<AttributeNameRun>(path, p, end);
 }
-const char* unquotedValueEndBy(BrowserRunPath path, const char* p, const char* end) {
+const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<UnquotedValueRun>(path, p, end);
 }
-const char* escapedScriptStopBy(BrowserRunPath path, const char* p, const char* end) {
+const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<EscapedScriptRun>(path, p, end);
 }
-const char* valueDecodingStopBy(BrowserRunPath path, const char* p, const char* end) {
+const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<ValueDecodingRun>(path, p, end);
 }
 
 #else  // one byte at a time everywhere else
 
-bool browserRunPathOnCpu(BrowserRunPath path) { return path == BrowserRunPath::Plain; }
+VectorPath browserRunPath() { return VectorPath::Plain; }
 const char* tagNameEnd(const char* p, const char* end) { return tagNameEndPlain(p, end); }
 const char* attributeNameEnd(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
 const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
-const char* valueDecodingStopBy(BrowserRunPath, const char* p, const char* end) {
-  return valueDecodingStopPlain(p, end);
-}
-const char* tagNameEndBy(BrowserRunPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
-const char* attributeNameEndBy(BrowserRunPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
-const char* unquotedValueEndBy(BrowserRunPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
-const char* escapedScriptStopBy(BrowserRunPath, const char* p, const char* end) {
-  return escapedScriptStopPlain(p, end);
-}
+const char* valueDecodingStopBy(VectorPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+const char* tagNameEndBy(VectorPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
+const char* attributeNameEndBy(VectorPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
+const char* unquotedValueEndBy(VectorPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
+const char* escapedScriptStopBy(VectorPath, const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
 
 #endif

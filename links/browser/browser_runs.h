@@ -3,6 +3,9 @@
 // CPU allows. White space is the tokenizer's: tab, LF, FF, CR (read as LF) and space.
 #pragma once
 
+#include "links/common/byte_classes.h"
+#include "links/structure/vector_path.h"
+
 // Each returns the first position at or after p whose byte ends the run, or end.
 // Nothing at or after end is read, and nothing before p.
 const char* tagNameEnd(const char* p, const char* end);         // white space, "/", ">"
@@ -18,14 +21,15 @@ const char* unquotedValueEndPlain(const char* p, const char* end);
 const char* escapedScriptStopPlain(const char* p, const char* end);
 const char* valueDecodingStopPlain(const char* p, const char* end);
 
-// Each path on its own, for the tests; a path is only called where browserRunPathOnCpu allows.
-enum class BrowserRunPath { Plain, Sse2, Avx2 };
-bool browserRunPathOnCpu(BrowserRunPath path);
-const char* tagNameEndBy(BrowserRunPath path, const char* p, const char* end);
-const char* attributeNameEndBy(BrowserRunPath path, const char* p, const char* end);
-const char* unquotedValueEndBy(BrowserRunPath path, const char* p, const char* end);
-const char* escapedScriptStopBy(BrowserRunPath path, const char* p, const char* end);
-const char* valueDecodingStopBy(BrowserRunPath path, const char* p, const char* end);
+// The path the functions above take: startupVectorPath(), the default scanner's too.
+VectorPath browserRunPath();
+
+// Each path on its own, for the tests; a path is only called where cpuHasRunPath allows.
+const char* tagNameEndBy(VectorPath path, const char* p, const char* end);
+const char* attributeNameEndBy(VectorPath path, const char* p, const char* end);
+const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end);
+const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end);
+const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end);
 
 // The tokenizer's byte classes, one table load for each question a tag's states ask.
 enum TokenByteClass : unsigned char {
@@ -43,14 +47,14 @@ struct TokenByteTable {
 constexpr TokenByteTable makeTokenByteTable() {
   TokenByteTable t{};
   for (int c = 0; c < 256; ++c) {
-    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
+    const bool space = asciiWhitespace(static_cast<char>(c));
     unsigned char b = 0;
     if (space) b |= TokenSpace | EndsTagName | EndsAttributeName | EndsUnquotedValue;
     if (c == '/') b |= EndsTagName | EndsAttributeName;
     if (c == '>') b |= EndsTagName | EndsAttributeName | EndsUnquotedValue;
     if (c == '=') b |= EndsAttributeName;
     t.bits[c] = b;
-    t.nameByte[c] = (b & EndsTagName) || c == 0 ? 0 : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    t.nameByte[c] = (b & EndsTagName) || c == 0 ? 0 : kLowerAscii.of[c];
   }
   return t;
 }

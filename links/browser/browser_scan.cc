@@ -184,6 +184,151 @@ const char* findByte(const char* p, const char* end, char c) {
   return static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
 }
 
+// Data: text to the next "<", which may open a tag or a markup declaration.
+ScanStep dataText(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
+  const char* const lt = findByte(p, end, '<');
+  if (!lt) return goOn(end);
+  return tagOpen(scan, reporter, lt, end, final);
+}
+
+// RCDATA and RAWTEXT: text to the next "<", which only the appropriate end tag ends.
+ScanStep rawText(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
+  const char* const lt = findByte(p, end, '<');
+  if (!lt) return goOn(end);
+  bool handled = false;
+  return endTagInText(scan, reporter, lt, end, final, &handled);
+}
+
+// Script data: as RAWTEXT, and "<!--" escapes the text; each byte of it may be cut off.
+ScanStep scriptData(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
+  const char* const lt = findByte(p, end, '<');
+  if (!lt) return goOn(end);
+  bool handled = false;
+  const ScanStep step = endTagInText(scan, reporter, lt, end, final, &handled);
+  if (handled || lt[1] != '!') return step;
+  if (lt + 2 == end || (lt[2] == '-' && lt + 3 == end)) return final ? goOn(end) : stopAt(lt);
+  if (lt[2] != '-') return goOn(lt + 2);
+  if (lt[3] != '-') return goOn(lt + 3);
+  scan->state = ScriptEscapedDashDashState;
+  return goOn(lt + 4);
+}
+
+// After "<" or "</" in escaped script text, at the letters that may spell "script": they
+// switch the text to `next` when a byte that ends a name follows them.
+ScanStep scriptWordSwitch(BrowserScan* scan, const char* lt, const char* letters, const char* end, bool final,
+                          BrowserTextState next) {
+  const char* after = nullptr;
+  const Prefix word = scriptWordAt(letters, end, &after);
+  if (word == CutPrefix) return final ? goOn(end) : stopAt(lt);
+  if (word == NoPrefix) return goOn(after);
+  scan->state = next;
+  return goOn(after + 1);
+}
+
+// Escaped: "</" may end the script, "<script" double-escapes it.
+ScanStep escapedLessThan(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* end, bool final) {
+  bool handled = false;
+  const ScanStep step = endTagInText(scan, reporter, lt, end, final, &handled);
+  if (handled || !isAsciiAlpha(lt[1])) return step;
+  return scriptWordSwitch(scan, lt, lt + 1, end, final, ScriptDoubleEscapedState);
+}
+
+// Double escaped: only "</script" matters, and it leads back to escaped.
+ScanStep doubleEscapedLessThan(BrowserScan* scan, const char* lt, const char* end, bool final) {
+  if (lt + 1 == end) return final ? goOn(end) : stopAt(lt);
+  if (lt[1] != '/') return goOn(lt + 1);
+  return scriptWordSwitch(scan, lt, lt + 2, end, final, ScriptEscapedState);
+}
+
+// The escaped and double-escaped script states share one shape, three states each (no
+// dash, one, two): a run to "-" or "<", the dashes counted, "-->" back to script data;
+// only what a "<" begins differs.
+ScanStep escapedScript(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
+  const bool doubled = scan->state >= ScriptDoubleEscapedState;
+  const int base = doubled ? ScriptDoubleEscapedState : ScriptEscapedState;
+  const int dashes = scan->state - base;
+  const char* q = p;
+  if (dashes == 0) {
+    q = escapedScriptStop(p, end);
+    if (q == end) return goOn(end);
+  }
+  const char c = *q;
+  if (c == '-') {
+    scan->state = static_cast<BrowserTextState>(base + (dashes == 0 ? 1 : 2));
+    return goOn(q + 1);
+  }
+  if (c == '>' && dashes == 2) {
+    scan->state = ScriptDataState;
+    return goOn(q + 1);
+  }
+  scan->state = static_cast<BrowserTextState>(base);
+  if (c != '<') return goOn(q + 1);
+  return doubled ? doubleEscapedLessThan(scan, q, end, final) : escapedLessThan(scan, reporter, q, end, final);
+}
+
+// A comment the last window cut, from where its search begins again.
+ScanStep commentGoesOn(BrowserScan* scan, const char* p, const char* end, bool final) {
+  const char* dataEnd = nullptr;
+  const char* resumeAt = nullptr;
+  const char* const next = commentEnd(p, end, &dataEnd, &resumeAt);
+  if (next) {
+    traceEvent(scan, TraceComment, p, next, p, dataEnd);
+    scan->state = DataState;
+    return goOn(next);
+  }
+  if (final) traceEvent(scan, TraceComment, p, end, p, commentDataEndAtEof(p, end));
+  return final ? goOn(end) : stopAt(resumeAt);
+}
+
+ScanStep bogusCommentGoesOn(BrowserScan* scan, const char* p, const char* end, bool final) {
+  const char* const gt = findByte(p, end, '>');
+  if (gt) scan->state = DataState;
+  if (gt || final) traceEvent(scan, TraceComment, p, gt ? gt + 1 : end, p, gt ? gt : end);
+  return goOn(gt ? gt + 1 : end);
+}
+
+ScanStep cdataGoesOn(BrowserScan* scan, const char* p, const char* end, bool final) {
+  const char* dataEnd = nullptr;
+  const char* resumeAt = nullptr;
+  const char* const next = cdataEnd(p, end, &dataEnd, &resumeAt);
+  if (next) {
+    traceEvent(scan, TraceCdata, p, next, p, dataEnd);
+    scan->state = DataState;
+    return goOn(next);
+  }
+  if (final) traceEvent(scan, TraceCdata, p, end, p, end);
+  return final ? goOn(end) : stopAt(resumeAt);
+}
+
+// One step of the text loop in the state the scan stands in.
+ScanStep stepInState(BrowserScan* scan, LinkReporter* reporter, const char* p, const char* end, bool final) {
+  switch (scan->state) {
+    case DataState:
+      return dataText(scan, reporter, p, end, final);
+    case RcdataState:
+    case RawtextState:
+      return rawText(scan, reporter, p, end, final);
+    case ScriptDataState:
+      return scriptData(scan, reporter, p, end, final);
+    case ScriptEscapedState:
+    case ScriptEscapedDashState:
+    case ScriptEscapedDashDashState:
+    case ScriptDoubleEscapedState:
+    case ScriptDoubleEscapedDashState:
+    case ScriptDoubleEscapedDashDashState:
+      return escapedScript(scan, reporter, p, end, final);
+    case PlaintextState:
+      return goOn(end);
+    case CommentState:
+      return commentGoesOn(scan, p, end, final);
+    case BogusCommentState:
+      return bogusCommentGoesOn(scan, p, end, final);
+    case CdataSectionState:
+      return cdataGoesOn(scan, p, end, final);
+  }
+  return goOn(end);
+}
+
 }  // namespace
 
 void traceEvent(BrowserScan* scan, BrowserTraceKind kind, const char* start, const char* end, const char* dataStart,
@@ -200,10 +345,19 @@ void beginBrowserScan(BrowserScan* scan, const char* window, unsigned options) {
   scan->state = DataState;
   scan->endTagLength = 0;
   scan->trace = nullptr;
+  scan->watchingEncoding = false;
+  scan->encodingChanged = false;
+  scan->documentEncoding = Encoding::Utf8;
+  scan->changedTo = Encoding::Utf8;
   resetForeignStack(&scan->foreign);
   initTextArena(&scan->arena, scan->ownText, sizeof scan->ownText);
   initAttributeArray(&scan->attributes, scan->ownAttributes,
                      sizeof scan->ownAttributes / sizeof scan->ownAttributes[0]);
+}
+
+void watchBrowserEncoding(BrowserScan* scan, Encoding encoding) {
+  scan->watchingEncoding = true;
+  scan->documentEncoding = encoding;
 }
 
 void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* lastStartTag) {
@@ -216,178 +370,15 @@ void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* 
 void moveBrowserScan(BrowserScan* scan, const char* from, const char* to) { scan->resume = to + (scan->resume - from); }
 
 void endBrowserScan(BrowserScan* scan) {
+  releaseForeignStack(&scan->foreign);
   releaseTextArena(&scan->arena);
   releaseAttributeArray(&scan->attributes);
 }
 
 const char* scanBrowserWindow(BrowserScan* scan, LinkReporter* reporter, const char* end, bool final) {
   const char* p = scan->resume;
-  ScanStep step{p, false};
   while (p < end) {
-    switch (scan->state) {
-      case DataState: {
-        const char* const lt = findByte(p, end, '<');
-        if (!lt) {
-          p = end;
-          continue;
-        }
-        step = tagOpen(scan, reporter, lt, end, final);
-        break;
-      }
-      case RcdataState:
-      case RawtextState: {
-        const char* const lt = findByte(p, end, '<');
-        if (!lt) {
-          p = end;
-          continue;
-        }
-        bool handled = false;
-        step = endTagInText(scan, reporter, lt, end, final, &handled);
-        break;
-      }
-      case ScriptDataState: {
-        const char* const lt = findByte(p, end, '<');
-        if (!lt) {
-          p = end;
-          continue;
-        }
-        bool handled = false;
-        step = endTagInText(scan, reporter, lt, end, final, &handled);
-        if (handled || lt[1] != '!') break;
-        // "<!--" escapes the text; each byte of it may be cut off.
-        if (lt + 2 == end || (lt[2] == '-' && lt + 3 == end)) {
-          step = final ? goOn(end) : stopAt(lt);
-        } else if (lt[2] != '-') {
-          step = goOn(lt + 2);
-        } else if (lt[3] != '-') {
-          step = goOn(lt + 3);
-        } else {
-          scan->state = ScriptEscapedDashDashState;
-          step = goOn(lt + 4);
-        }
-        break;
-      }
-      case ScriptEscapedState:
-      case ScriptEscapedDashState:
-      case ScriptEscapedDashDashState: {
-        const char* q = p;
-        if (scan->state == ScriptEscapedState) {
-          q = escapedScriptStop(p, end);
-          if (q == end) {
-            p = end;
-            continue;
-          }
-        }
-        const char c = *q;
-        if (c == '-') {
-          scan->state = scan->state == ScriptEscapedState ? ScriptEscapedDashState : ScriptEscapedDashDashState;
-          step = goOn(q + 1);
-        } else if (c == '>' && scan->state == ScriptEscapedDashDashState) {
-          scan->state = ScriptDataState;
-          step = goOn(q + 1);
-        } else if (c != '<') {
-          scan->state = ScriptEscapedState;
-          step = goOn(q + 1);
-        } else {
-          scan->state = ScriptEscapedState;
-          bool handled = false;
-          step = endTagInText(scan, reporter, q, end, final, &handled);
-          if (handled || !isAsciiAlpha(q[1])) break;
-          const char* after = nullptr;
-          const Prefix word = scriptWordAt(q + 1, end, &after);
-          if (word == CutPrefix) {
-            step = final ? goOn(end) : stopAt(q);
-          } else if (word == WholePrefix) {
-            scan->state = ScriptDoubleEscapedState;
-            step = goOn(after + 1);
-          } else {
-            step = goOn(after);
-          }
-        }
-        break;
-      }
-      case ScriptDoubleEscapedState:
-      case ScriptDoubleEscapedDashState:
-      case ScriptDoubleEscapedDashDashState: {
-        const char* q = p;
-        if (scan->state == ScriptDoubleEscapedState) {
-          q = escapedScriptStop(p, end);
-          if (q == end) {
-            p = end;
-            continue;
-          }
-        }
-        const char c = *q;
-        if (c == '-') {
-          scan->state =
-              scan->state == ScriptDoubleEscapedState ? ScriptDoubleEscapedDashState : ScriptDoubleEscapedDashDashState;
-          step = goOn(q + 1);
-        } else if (c == '>' && scan->state == ScriptDoubleEscapedDashDashState) {
-          scan->state = ScriptDataState;
-          step = goOn(q + 1);
-        } else if (c != '<') {
-          scan->state = ScriptDoubleEscapedState;
-          step = goOn(q + 1);
-        } else {
-          scan->state = ScriptDoubleEscapedState;
-          if (q + 1 == end) {
-            step = final ? goOn(end) : stopAt(q);
-          } else if (q[1] != '/') {
-            step = goOn(q + 1);
-          } else {
-            const char* after = nullptr;
-            const Prefix word = scriptWordAt(q + 2, end, &after);
-            if (word == CutPrefix) {
-              step = final ? goOn(end) : stopAt(q);
-            } else if (word == WholePrefix) {
-              scan->state = ScriptEscapedState;
-              step = goOn(after + 1);
-            } else {
-              step = goOn(after);
-            }
-          }
-        }
-        break;
-      }
-      case PlaintextState:
-        step = goOn(end);
-        break;
-      case CommentState: {
-        const char* dataEnd = nullptr;
-        const char* resumeAt = nullptr;
-        const char* const next = commentEnd(p, end, &dataEnd, &resumeAt);
-        if (next) {
-          traceEvent(scan, TraceComment, p, next, p, dataEnd);
-          scan->state = DataState;
-          step = goOn(next);
-        } else {
-          if (final) traceEvent(scan, TraceComment, p, end, p, commentDataEndAtEof(p, end));
-          step = final ? goOn(end) : stopAt(resumeAt);
-        }
-        break;
-      }
-      case BogusCommentState: {
-        const char* const gt = findByte(p, end, '>');
-        if (gt) scan->state = DataState;
-        if (gt || final) traceEvent(scan, TraceComment, p, gt ? gt + 1 : end, p, gt ? gt : end);
-        step = goOn(gt ? gt + 1 : end);
-        break;
-      }
-      case CdataSectionState: {
-        const char* dataEnd = nullptr;
-        const char* resumeAt = nullptr;
-        const char* const next = cdataEnd(p, end, &dataEnd, &resumeAt);
-        if (next) {
-          traceEvent(scan, TraceCdata, p, next, p, dataEnd);
-          scan->state = DataState;
-          step = goOn(next);
-        } else {
-          if (final) traceEvent(scan, TraceCdata, p, end, p, end);
-          step = final ? goOn(end) : stopAt(resumeAt);
-        }
-        break;
-      }
-    }
+    const ScanStep step = stepInState(scan, reporter, p, end, final);
     if (step.stop) {
       scan->resume = step.next;
       return step.next;
@@ -403,4 +394,16 @@ void scanBrowserDocument(LinkReporter* reporter, const char* document, size_t le
   beginBrowserScan(&scan, document, options);
   scanBrowserWindow(&scan, reporter, document + length, true);
   endBrowserScan(&scan);
+}
+
+bool scanBrowserDocumentTentative(LinkReporter* reporter, const char* document, size_t length, Encoding encoding,
+                                  Encoding* changedTo) {
+  BrowserScan scan;
+  beginBrowserScan(&scan, document, 0);
+  watchBrowserEncoding(&scan, encoding);
+  scanBrowserWindow(&scan, reporter, document + length, true);
+  const bool changed = scan.encodingChanged;
+  *changedTo = scan.changedTo;
+  endBrowserScan(&scan);
+  return changed;
 }

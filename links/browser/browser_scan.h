@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "links/browser/foreign_stack.h"
+#include "links/browser_text/encoding.h"
 #include "links/markup/markup.h"
 
 // Where the scan stands between two bytes of text: the tokenizer's state there.
@@ -62,6 +63,13 @@ struct BrowserScan {
   unsigned char endTagLength;  // the name an appropriate end tag must have, in RCDATA, RAWTEXT and script data
   char endTagName[32];
   ForeignStack foreign;
+  // While the document's encoding is tentative (no byte order mark, no transport charset):
+  // the first <meta> that names an encoding settles it, and one that names another stops
+  // the scan, as a browser reads the document again in it.
+  bool watchingEncoding;
+  bool encodingChanged;
+  Encoding documentEncoding;
+  Encoding changedTo;  // once encodingChanged
   BrowserTrace* trace;  // null but in the tests
   TextArena arena;
   AttributeArray attributes;
@@ -71,6 +79,10 @@ struct BrowserScan {
 
 // `window` is where the document's first byte lies; options are BrowserScanOptions.
 void beginBrowserScan(BrowserScan* scan, const char* window, unsigned options);
+
+// The document is read in `encoding`, found by the prescan or by default: a <meta> may
+// still change it. The scan then stops past that tag with encodingChanged set.
+void watchBrowserEncoding(BrowserScan* scan, Encoding encoding);
 
 // For the tokenizer tests: the state the scan starts in, and the last start tag's name.
 void setBrowserScanState(BrowserScan* scan, BrowserTextState state, const char* lastStartTag);
@@ -86,3 +98,8 @@ void endBrowserScan(BrowserScan* scan);
 
 // One whole document as one window.
 void scanBrowserDocument(LinkReporter* reporter, const char* document, size_t length, unsigned options);
+
+// The same for a document whose encoding is tentative: true when a <meta> named another,
+// *changedTo, and the scan stopped there.
+bool scanBrowserDocumentTentative(LinkReporter* reporter, const char* document, size_t length, Encoding encoding,
+                                  Encoding* changedTo);

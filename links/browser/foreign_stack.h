@@ -14,23 +14,29 @@ enum ElementRole : unsigned char {
   SpecialForeign = 8,            // foreign elements of the "special" category
 };
 
+// An open element, its whole name (lower case) kept in the stack's names.
 struct OpenElement {
+  size_t nameOffset;
+  size_t nameLength;
   ElementSpace space;
-  unsigned char roles;       // ElementRole bits
-  unsigned char nameLength;  // of the whole name; only its first kOpenNameBytes are kept
-  char name[29];             // lower case
+  unsigned char roles;  // ElementRole bits
 };
-constexpr size_t kOpenNameBytes = sizeof(OpenElement{}.name);
 
-// Fixed room: documents nest without bound, memory must not. Elements opened past the
-// room are counted, and an end tag met while some are counted closes the deepest.
-constexpr size_t kForeignDepth = 256;
-
+// Documents nest without bound: the stack begins in its own room and grows on the heap,
+// each element costing its record and its name.
 struct ForeignStack {
   size_t depth;
-  size_t lost;
-  OpenElement open[kForeignDepth];
+  size_t capacity;
+  OpenElement* open;
+  char* names;
+  size_t namesLength;
+  size_t namesCapacity;
+  OpenElement ownOpen[16];
+  char ownNames[128];
 };
+
+// The element i from the bottom's name.
+inline const char* openName(const ForeignStack* stack, size_t i) { return stack->names + stack->open[i].nameOffset; }
 
 // What a start tag's attributes tell tree construction.
 struct StartTagFacts {
@@ -45,7 +51,9 @@ struct StartTagOutcome {
   const char* reportedName;  // "img" for an <image> read as HTML, else null: the name as written
 };
 
+// Begins an empty stack in its own room: it holds its own addresses, so it stays put.
 void resetForeignStack(ForeignStack* stack);
+void releaseForeignStack(ForeignStack* stack);
 
 // Whether "<![CDATA[" opens a CDATA section here: the adjusted current node is not HTML.
 inline bool inForeignContent(const ForeignStack* stack) {

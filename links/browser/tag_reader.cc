@@ -8,6 +8,7 @@
 #include "links/browser/scan_steps.h"
 #include "links/browser/wanted_attributes.h"
 #include "links/browser_text/attribute_value.h"
+#include "links/browser_text/encoding_sniff.h"
 
 namespace {
 
@@ -114,147 +115,251 @@ void setEndTagName(BrowserScan* scan, const char* name, size_t n) {
   if (scan->endTagLength) std::memcpy(scan->endTagName, name, n);
 }
 
-}  // namespace
+// The tag's name lower-cased into the arena's start, NUL-terminated; its length, and where
+// the name ends in the window (end when the window cut it).
+struct TagName {
+  const char* end;
+  size_t length;
+};
 
-ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* nameStart, bool isEndTag,
-                 const char* end, bool final) {
-  // The name read and lower-cased in one pass while it fits the arena as it is and holds no NUL.
-  TextArena* const arena = &scan->arena;
+TagName readTagName(TextArena* arena, const char* nameStart, const char* end) {
+  // Read and lower-cased in one pass while it fits the arena as it is and holds no NUL.
   const char* p = nameStart;
-  bool copied = false;
-  {
-    char* const out = arena->data;
-    const size_t room = arena->capacity - 1;
-    const char* const stop = static_cast<size_t>(end - p) < room ? end : p + room;
-    while (p < stop) {
-      const char c = kTokenBytes.nameByte[static_cast<unsigned char>(*p)];
-      if (!c) break;
-      out[p - nameStart] = c;
-      ++p;
-    }
-    copied = p < stop && *p != '\0';
-    if (!copied) p = tagNameEnd(p, end);
+  char* const out = arena->data;
+  const size_t room = arena->capacity - 1;
+  const char* const stop = static_cast<size_t>(end - p) < room ? end : p + room;
+  while (p < stop) {
+    const char c = kTokenBytes.nameByte[static_cast<unsigned char>(*p)];
+    if (!c) break;
+    out[p - nameStart] = c;
+    ++p;
   }
-  if (p == end) return cutOrDrop(scan, lt, end, final);
-  const size_t rawNameLength = static_cast<size_t>(p - nameStart);
-  size_t nameLength = rawNameLength;
+  const bool copied = p < stop && *p != '\0';
+  if (!copied) p = tagNameEnd(p, end);
+  if (p == end) return TagName{end, 0};
+  size_t nameLength = static_cast<size_t>(p - nameStart);
   if (!copied) {
-    reserveText(arena, 3 * rawNameLength + 1);
-    nameLength = writeName(nameStart, rawNameLength, arena->data);
+    reserveText(arena, 3 * nameLength + 1);
+    nameLength = writeName(nameStart, nameLength, arena->data);
   }
   arena->data[nameLength] = '\0';
   arena->length = nameLength + 1;
+  return TagName{p, nameLength};
+}
 
+// Which of a tag's attributes are kept, and which the tree rules ask about.
+struct AttributeWants {
+  bool every;                 // EveryAttribute: all of them
+  const WantedNames* wanted;  // else those the link table names, or none
+  bool isFont;                // a font in foreign content: color, face and size break out of it
+  bool isAnnotation;          // an annotation-xml: its encoding may make it an integration point
+};
+
+AttributeWants attributeWants(BrowserScan* scan, const char* name, size_t nameLength, bool isEndTag) {
   const bool tree = !(scan->options & TokenizerOnly);
   const bool every = (scan->options & EveryAttribute) && !isEndTag;
   // An <image> read as HTML becomes <img>: the attributes of img are wanted (in svg, where it
   // stays image, no row of the link table names it).
-  const bool image = tree && !isEndTag && isWord(arena->data, nameLength, "image") &&
-                     startTagReadAsHtml(&scan->foreign, arena->data, nameLength);
+  const bool image =
+      tree && !isEndTag && isWord(name, nameLength, "image") && startTagReadAsHtml(&scan->foreign, name, nameLength);
   const WantedNames* const wanted = isEndTag || every ? nullptr
                                     : image           ? wantedNamesFor("img", 3)
-                                                      : wantedNamesFor(arena->data, nameLength);
+                                                      : wantedNamesFor(name, nameLength);
   const bool foreignOpen = tree && !isEndTag && scan->foreign.depth > 0;
-  const bool isFont = foreignOpen && isWord(arena->data, nameLength, "font");
-  const bool isAnnotation = foreignOpen && isWord(arena->data, nameLength, "annotation-xml");
-  StartTagFacts facts{false, false, false};
-  bool encodingSeen = false;
-  size_t kept = 0;
-  unsigned seen = 0;
+  return AttributeWants{every, wanted, foreignOpen && isWord(name, nameLength, "font"),
+                        foreignOpen && isWord(name, nameLength, "annotation-xml")};
+}
+
+// One attribute as the window holds it; value null when it has none.
+struct RawAttribute {
+  const char* name;
+  const char* nameEnd;
+  const char* value;
+  const char* valueEnd;
+};
+
+enum class AttributeStep { Attribute, TagEnd, Cut };
+
+// From the before attribute name state at *p: the next attribute, the tag's end ("*p" past
+// its ">", *selfClosing for "/>"), or the window's end first.
+AttributeStep readAttribute(const char** at, const char* end, RawAttribute* out, bool* selfClosing) {
+  const char* p = *at;
   for (;;) {
     while (p < end && isTokenSpace(*p)) ++p;
-    if (p == end) return cutOrDrop(scan, lt, end, final);
+    if (p == end) return AttributeStep::Cut;
     if (*p == '>') {
-      ++p;
-      break;
+      *at = p + 1;
+      return AttributeStep::TagEnd;
     }
-    if (*p == '/') {
-      if (p + 1 == end) return cutOrDrop(scan, lt, end, final);
-      if (p[1] == '>') {
-        facts.selfClosing = true;
-        p += 2;
-        break;
-      }
-      ++p;
-      continue;
+    if (*p != '/') break;
+    if (p + 1 == end) return AttributeStep::Cut;
+    if (p[1] == '>') {
+      *selfClosing = true;
+      *at = p + 2;
+      return AttributeStep::TagEnd;
     }
-    const char* const name = p;
-    p = attributeNameEnd(p + 1, end);
-    const char* const nameEnd = p;
+    ++p;
+  }
+  out->name = p;
+  p = attributeNameEnd(p + 1, end);
+  out->nameEnd = p;
+  out->value = out->valueEnd = nullptr;
+  while (p < end && isTokenSpace(*p)) ++p;
+  if (p == end) return AttributeStep::Cut;
+  if (*p == '=') {
+    ++p;
     while (p < end && isTokenSpace(*p)) ++p;
-    if (p == end) return cutOrDrop(scan, lt, end, final);
-    const char* value = nullptr;
-    const char* valueEnd = nullptr;
-    if (*p == '=') {
-      ++p;
-      while (p < end && isTokenSpace(*p)) ++p;
-      if (p == end) return cutOrDrop(scan, lt, end, final);
-      const char quote = *p;
-      if (quote == '"' || quote == '\'') {
-        const char* const q = static_cast<const char*>(std::memchr(p + 1, quote, static_cast<size_t>(end - p - 1)));
-        if (!q) return cutOrDrop(scan, lt, end, final);
-        value = p + 1;
-        valueEnd = q;
-        p = q + 1;
-      } else if (quote == '>') {
-        value = valueEnd = p;
-      } else {
-        value = p;
-        p = unquotedValueEnd(p, end);
-        if (p == end) return cutOrDrop(scan, lt, end, final);
-        valueEnd = p;
-      }
+    if (p == end) return AttributeStep::Cut;
+    const char quote = *p;
+    if (quote == '"' || quote == '\'') {
+      const char* const q = static_cast<const char*>(std::memchr(p + 1, quote, static_cast<size_t>(end - p - 1)));
+      if (!q) return AttributeStep::Cut;
+      out->value = p + 1;
+      out->valueEnd = q;
+      p = q + 1;
+    } else if (quote == '>') {
+      out->value = out->valueEnd = p;
+    } else {
+      out->value = p;
+      p = unquotedValueEnd(p, end);
+      if (p == end) return AttributeStep::Cut;
+      out->valueEnd = p;
     }
-    const size_t n = static_cast<size_t>(nameEnd - name);
-    if (every) {
-      keepAttribute(&scan->attributes, kept++, name, nameEnd, value, valueEnd, nullptr);
-    } else if (wanted) {
-      const int i = wantedIndex(wanted, name, n);
+  }
+  *at = p;
+  return AttributeStep::Attribute;
+}
+
+// What an attribute tells the tree rules about its start tag: a font's breaking names, an
+// annotation-xml's first encoding.
+void noteTreeFacts(const AttributeWants& wants, const RawAttribute& a, bool* encodingSeen, StartTagFacts* facts) {
+  const size_t n = static_cast<size_t>(a.nameEnd - a.name);
+  if (wants.isFont && !facts->fontBreaksOut) {
+    facts->fontBreaksOut = isWord(a.name, n, "color") || isWord(a.name, n, "face") || isWord(a.name, n, "size");
+  }
+  if (wants.isAnnotation && !*encodingSeen && isWord(a.name, n, "encoding")) {
+    *encodingSeen = true;
+    facts->htmlEncoding = isHtmlEncoding(a.value, a.valueEnd);
+  }
+}
+
+// The attributes from p to the tag's ">": the wanted ones kept as spans (*kept of them),
+// the facts noted. Null when the window's end comes first.
+const char* readAttributes(BrowserScan* scan, const AttributeWants& wants, const char* p, const char* end,
+                           StartTagFacts* facts, size_t* kept) {
+  bool encodingSeen = false;
+  unsigned seen = 0;
+  RawAttribute a;
+  for (;;) {
+    switch (readAttribute(&p, end, &a, &facts->selfClosing)) {
+      case AttributeStep::Cut:
+        return nullptr;
+      case AttributeStep::TagEnd:
+        return p;
+      case AttributeStep::Attribute:
+        break;
+    }
+    if (wants.every) {
+      keepAttribute(&scan->attributes, (*kept)++, a.name, a.nameEnd, a.value, a.valueEnd, nullptr);
+    } else if (wants.wanted) {
+      const int i = wantedIndex(wants.wanted, a.name, static_cast<size_t>(a.nameEnd - a.name));
       if (i >= 0 && !((seen >> i) & 1u)) {
         seen |= 1u << i;
-        keepAttribute(&scan->attributes, kept++, name, nameEnd, value, valueEnd, wanted->names[i]);
+        keepAttribute(&scan->attributes, (*kept)++, a.name, a.nameEnd, a.value, a.valueEnd, wants.wanted->names[i]);
       }
     }
-    if (isFont && !facts.fontBreaksOut) {
-      facts.fontBreaksOut = isWord(name, n, "color") || isWord(name, n, "face") || isWord(name, n, "size");
-    }
-    if (isAnnotation && !encodingSeen && isWord(name, n, "encoding")) {
-      encodingSeen = true;
-      facts.htmlEncoding = isHtmlEncoding(value, valueEnd);
-    }
+    noteTreeFacts(wants, a, &encodingSeen, facts);
   }
+}
 
-  if (tree) {
-    if (isEndTag) {
-      if (scan->foreign.depth) applyEndTag(&scan->foreign, arena->data, nameLength);
-      scan->state = DataState;
-    } else if (startTagChangesNothing(&scan->foreign, arena->data)) {
-      scan->state = DataState;
-    } else {
-      const StartTagOutcome outcome = applyStartTag(&scan->foreign, arena->data, nameLength, facts);
-      scan->state = static_cast<BrowserTextState>(outcome.textState);
-      if (scan->state == RcdataState || scan->state == RawtextState || scan->state == ScriptDataState)
-        setEndTagName(scan, arena->data, nameLength);
-      if (outcome.reportedName) {
-        // Never longer than the name it replaces, so it stays at offset 0.
-        nameLength = std::strlen(outcome.reportedName);
-        std::memcpy(arena->data, outcome.reportedName, nameLength + 1);
-      }
-    }
-  } else {
+// The tree rules on the tag whose name the arena holds: the tokenizer's next state, and the
+// name reported (a start tag may become another element).
+void applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const StartTagFacts& facts) {
+  char* const name = scan->arena.data;
+  if (scan->options & TokenizerOnly) {
     scan->state = DataState;
-    if (!isEndTag) setEndTagName(scan, arena->data, nameLength);
+    if (!isEndTag) setEndTagName(scan, name, nameLength);
+    return;
   }
+  if (isEndTag) {
+    if (scan->foreign.depth) applyEndTag(&scan->foreign, name, nameLength);
+    scan->state = DataState;
+    return;
+  }
+  if (startTagChangesNothing(&scan->foreign, name)) {
+    scan->state = DataState;
+    return;
+  }
+  const StartTagOutcome outcome = applyStartTag(&scan->foreign, name, nameLength, facts);
+  scan->state = static_cast<BrowserTextState>(outcome.textState);
+  if (scan->state == RcdataState || scan->state == RawtextState || scan->state == ScriptDataState)
+    setEndTagName(scan, name, nameLength);
+  // Never longer than the name it replaces, so it stays at offset 0.
+  if (outcome.reportedName) std::memcpy(name, outcome.reportedName, std::strlen(outcome.reportedName) + 1);
+}
 
+// The encoding a <meta> names, as tree construction reads it: its charset, else the
+// charset= of a content whose http-equiv is Content-Type. False when it names none.
+bool metaEncoding(const MarkupAttribute* attributes, size_t count, Encoding* encoding) {
+  const char* charset = nullptr;
+  const char* httpEquiv = nullptr;
+  const char* content = nullptr;
+  // The first of two attributes of one name is the element's.
+  for (size_t i = 0; i < count; ++i) {
+    const char* const name = attributes[i].name;
+    if (!charset && std::strcmp(name, "charset") == 0) charset = attributes[i].value;
+    if (!httpEquiv && std::strcmp(name, "http-equiv") == 0) httpEquiv = attributes[i].value;
+    if (!content && std::strcmp(name, "content") == 0) content = attributes[i].value;
+  }
+  if (charset && encodingForLabel(charset, std::strlen(charset), encoding)) return true;
+  return httpEquiv && content && isWord(httpEquiv, std::strlen(httpEquiv), "content-type") &&
+         encodingFromMetaContent(content, content + std::strlen(content), encoding);
+}
+
+// The HTML Standard's "change the encoding" for a <meta> while the encoding is tentative:
+// the first that names one settles it; naming another, it stops the scan.
+void noteMetaEncoding(BrowserScan* scan, size_t count) {
+  Encoding named;
+  if (!metaEncoding(scan->attributes.records, count, &named)) return;
+  scan->watchingEncoding = false;
+  const Encoding current = scan->documentEncoding;
+  if (current == Encoding::Utf16Be || current == Encoding::Utf16Le) return;
+  if (named == Encoding::Utf16Be || named == Encoding::Utf16Le) named = Encoding::Utf8;
+  if (named == Encoding::XUserDefined) named = Encoding::Windows1252;
+  if (named == current) return;
+  scan->encodingChanged = true;
+  scan->changedTo = named;
+}
+
+void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* gtEnd, bool isEndTag,
+               size_t kept) {
   const size_t count = kept ? writeAttributes(scan, kept) : 0;
   MarkupTag tag;
-  tag.name = arena->data;
+  tag.name = scan->arena.data;
   tag.isEndTag = isEndTag;
   tag.attributeCount = static_cast<ptrdiff_t>(count);
   tag.attributes = scan->attributes.records;
   tag.tagStart = lt;
-  tag.tagEnd = p;
+  tag.tagEnd = gtEnd;
   tag.copies = nullptr;
   reportLinks(&tag, reporter);
-  return ScanStep{p, false};
+  if (scan->watchingEncoding && !isEndTag && !(scan->options & TokenizerOnly) && std::strcmp(tag.name, "meta") == 0)
+    noteMetaEncoding(scan, count);
+}
+
+}  // namespace
+
+ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* nameStart, bool isEndTag,
+                 const char* end, bool final) {
+  const TagName name = readTagName(&scan->arena, nameStart, end);
+  if (name.end == end) return cutOrDrop(scan, lt, end, final);
+  const AttributeWants wants = attributeWants(scan, scan->arena.data, name.length, isEndTag);
+  StartTagFacts facts{false, false, false};
+  size_t kept = 0;
+  const char* const gtEnd = readAttributes(scan, wants, name.end, end, &facts, &kept);
+  if (!gtEnd) return cutOrDrop(scan, lt, end, final);
+  applyTreeRules(scan, isEndTag, name.length, facts);
+  reportTag(scan, reporter, lt, gtEnd, isEndTag, kept);
+  // A meta that changed the encoding ends this reading: the window keeps what follows it.
+  return ScanStep{gtEnd, scan->encodingChanged};
 }

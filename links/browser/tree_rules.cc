@@ -18,10 +18,13 @@
 // Left out: what happens outside foreign content (implied end tags, the adoption agency,
 // foster parenting, frameset, select and form rules); an end tag in foreign content that
 // only an element opened before the <svg> or <math> would match is ignored.
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "links/browser/browser_scan.h"
 #include "links/browser/foreign_stack.h"
+#include "links/common/out_of_memory.h"
 
 namespace {
 
@@ -59,28 +62,50 @@ const char* const kSpecialHtml[] = {
     "template", "textarea", "tfoot",    "th",      "thead",   "title",    "tr",         "track",   "ul",
     "wbr",      "xmp",      nullptr};
 
-bool sameName(const OpenElement& e, const char* name, size_t n) {
-  if (e.nameLength != n) return false;
-  const size_t kept = n < kOpenNameBytes ? n : kOpenNameBytes;
-  return std::memcmp(e.name, name, kept) == 0;
+bool sameName(const ForeignStack* stack, size_t i, const char* name, size_t n) {
+  return stack->open[i].nameLength == n && std::memcmp(openName(stack, i), name, n) == 0;
+}
+
+// Room for one more element and n more bytes of names, grown by doubling.
+void reserve(ForeignStack* stack, size_t n) {
+  if (stack->depth == stack->capacity) {
+    if (stack->capacity > SIZE_MAX / 2 / sizeof(OpenElement)) exitOutOfMemory();
+    const size_t capacity = 2 * stack->capacity;
+    const bool own = stack->open == stack->ownOpen;
+    void* const grown =
+        own ? std::malloc(capacity * sizeof(OpenElement)) : std::realloc(stack->open, capacity * sizeof(OpenElement));
+    if (!grown) exitOutOfMemory();
+    if (own) std::memcpy(grown, stack->ownOpen, sizeof stack->ownOpen);
+    stack->open = static_cast<OpenElement*>(grown);
+    stack->capacity = capacity;
+  }
+  if (n > stack->namesCapacity - stack->namesLength) {
+    if (n > SIZE_MAX / 4 || stack->namesCapacity > SIZE_MAX / 4) exitOutOfMemory();
+    size_t capacity = 2 * stack->namesCapacity;
+    while (capacity - stack->namesLength < n) capacity *= 2;
+    const bool own = stack->names == stack->ownNames;
+    void* const grown = own ? std::malloc(capacity) : std::realloc(stack->names, capacity);
+    if (!grown) exitOutOfMemory();
+    if (own) std::memcpy(grown, stack->ownNames, stack->namesLength);
+    stack->names = static_cast<char*>(grown);
+    stack->namesCapacity = capacity;
+  }
 }
 
 void push(ForeignStack* stack, ElementSpace space, unsigned char roles, const char* name, size_t n) {
-  if (stack->depth == kForeignDepth) {
-    ++stack->lost;
-    return;
-  }
+  reserve(stack, n);
   OpenElement& e = stack->open[stack->depth++];
   e.space = space;
   e.roles = roles;
-  e.nameLength = static_cast<unsigned char>(n < 255 ? n : 255);
-  const size_t kept = n < kOpenNameBytes ? n : kOpenNameBytes;
-  std::memcpy(e.name, name, kept);
+  e.nameOffset = stack->namesLength;
+  e.nameLength = n;
+  std::memcpy(stack->names + stack->namesLength, name, n);
+  stack->namesLength += n;
 }
 
-// Closes elements down to `depth` open ones, the counted ones first.
+// Closes elements down to `depth` open ones.
 void closeTo(ForeignStack* stack, size_t depth) {
-  stack->lost = 0;
+  if (depth < stack->depth) stack->namesLength = stack->open[depth].nameOffset;
   stack->depth = depth;
 }
 
@@ -103,8 +128,9 @@ bool isHtmlOrIntegrationPoint(const OpenElement& e) {
 
 // Pops until the current element is HTML or an integration point, or none is left.
 void breakOut(ForeignStack* stack) {
-  if (stack->lost) closeTo(stack, stack->depth);
-  while (stack->depth > 0 && !isHtmlOrIntegrationPoint(stack->open[stack->depth - 1])) --stack->depth;
+  size_t depth = stack->depth;
+  while (depth > 0 && !isHtmlOrIntegrationPoint(stack->open[depth - 1])) --depth;
+  closeTo(stack, depth);
 }
 
 // Which state a start tag read as HTML leaves the tokenizer in.
@@ -150,7 +176,7 @@ void htmlEndTag(ForeignStack* stack, const char* name, size_t n) {
   const bool special = isOneOf(name, n, kSpecialHtml);
   for (size_t i = stack->depth; i-- > 0;) {
     const OpenElement& e = stack->open[i];
-    if (e.space == HtmlSpace && sameName(e, name, n)) {
+    if (e.space == HtmlSpace && sameName(stack, i, name, n)) {
       closeTo(stack, i);
       return;
     }
@@ -158,7 +184,7 @@ void htmlEndTag(ForeignStack* stack, const char* name, size_t n) {
       if (e.roles & SpecialForeign) return;
       continue;
     }
-    if (!special && isOneOf(e.name, e.nameLength, kSpecialHtml)) return;
+    if (!special && isOneOf(openName(stack, i), e.nameLength, kSpecialHtml)) return;
   }
 }
 
@@ -166,7 +192,17 @@ void htmlEndTag(ForeignStack* stack, const char* name, size_t n) {
 
 void resetForeignStack(ForeignStack* stack) {
   stack->depth = 0;
-  stack->lost = 0;
+  stack->capacity = sizeof stack->ownOpen / sizeof stack->ownOpen[0];
+  stack->open = stack->ownOpen;
+  stack->names = stack->ownNames;
+  stack->namesLength = 0;
+  stack->namesCapacity = sizeof stack->ownNames;
+}
+
+void releaseForeignStack(ForeignStack* stack) {
+  if (stack->open != stack->ownOpen) std::free(stack->open);
+  if (stack->names != stack->ownNames) std::free(stack->names);
+  resetForeignStack(stack);
 }
 
 bool isFontBreakoutAttribute(const char* name, size_t n) {
@@ -195,10 +231,6 @@ StartTagOutcome applyStartTag(ForeignStack* stack, const char* name, size_t n, c
 
 void applyEndTag(ForeignStack* stack, const char* name, size_t n) {
   if (stack->depth == 0) return;
-  if (stack->lost) {
-    --stack->lost;
-    return;
-  }
   if (stack->open[stack->depth - 1].space == HtmlSpace) {
     htmlEndTag(stack, name, n);
     return;
@@ -214,7 +246,7 @@ void applyEndTag(ForeignStack* stack, const char* name, size_t n) {
       htmlEndTag(stack, name, n);
       return;
     }
-    if (sameName(e, name, n)) {
+    if (sameName(stack, i, name, n)) {
       closeTo(stack, i);
       return;
     }

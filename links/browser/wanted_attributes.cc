@@ -62,6 +62,7 @@ WantedTable buildTable() {
   addName(rowFor(&table, "base"), "href", 4);
   addName(rowFor(&table, "meta"), "http-equiv", 10);
   addName(rowFor(&table, "meta"), "content", 7);
+  addName(rowFor(&table, "meta"), "charset", 7);
   // Rows of one letter and length next to each other: sorted by both, stable.
   auto after = [](const WantedTag& a, const WantedTag& b) {
     return a.tag[0] != b.tag[0] ? a.tag[0] > b.tag[0] : a.length > b.length;

@@ -1,5 +1,6 @@
 // Which attributes of a start tag -b hands over: the link table's names for the tag and
-// its added rows, href of base, http-equiv and content of meta; each matched by whole name.
+// its added rows, href of base, http-equiv, content and charset of meta; each matched by
+// whole name.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "links/browser_text/encoding_labels.h"
+#include "links/common/byte_classes.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ const char* const kIconvNames[kEncodingCount] = {
     nullptr,  // x-user-defined
 };
 
-inline bool isAsciiWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 }  // namespace
 
 const char* encodingName(Encoding encoding) { return kEncodingNames[static_cast<size_t>(encoding)]; }
@@ -35,12 +34,12 @@ const char* encodingIconvName(Encoding encoding) { return kIconvNames[static_cas
 bool encodingForLabel(const char* label, size_t length, Encoding* encoding) {
   const char* p = label;
   const char* end = label + length;
-  while (p < end && isAsciiWhitespace(*p)) ++p;
-  while (end > p && isAsciiWhitespace(end[-1])) --end;
+  while (p < end && asciiWhitespace(*p)) ++p;
+  while (end > p && asciiWhitespace(end[-1])) --end;
   size_t n = static_cast<size_t>(end - p);
   if (n == 0 || n > kEncodingLabelMaxLength || n > 32) return false;
   char lower[32];
-  for (size_t i = 0; i < n; ++i) lower[i] = (p[i] >= 'A' && p[i] <= 'Z') ? static_cast<char>(p[i] + 32) : p[i];
+  for (size_t i = 0; i < n; ++i) lower[i] = lowerAscii(p[i]);
   size_t lo = 0, hi = kEncodingLabelCount;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;

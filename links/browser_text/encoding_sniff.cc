@@ -2,11 +2,13 @@
 
 #include <string.h>
 
+#include "links/common/byte_classes.h"
+
 namespace {
 
-inline bool isSpace(unsigned char c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
+inline bool isSpace(unsigned char c) { return asciiWhitespace(static_cast<char>(c)); }
 inline bool isLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; }
+inline unsigned char lower(unsigned char c) { return static_cast<unsigned char>(kLowerAscii.of[c]); }
 
 bool startsWithNoCase(const unsigned char* p, const unsigned char* end, const char* word) {
   size_t n = strlen(word);

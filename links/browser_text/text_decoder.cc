@@ -315,12 +315,16 @@ inline bool isLoneError(Encoding e, unsigned char b) {
   return false;
 }
 
-const unsigned char* findLoneError(Encoding e, const unsigned char* p, size_t n) {
+const unsigned char* findLoneError(Encoding e, const unsigned char* p, size_t n, size_t* looked) {
   if (e != Encoding::Big5 && e != Encoding::EucJp) return nullptr;
   for (size_t i = 0; i < n; ++i) {
     i += asciiRunLength(p + i, n - i);
-    if (i < n && isLoneError(e, p[i])) return p + i;
+    if (i < n && isLoneError(e, p[i])) {
+      *looked += i + 1;
+      return p + i;
+    }
   }
+  *looked += n;
   return nullptr;
 }
 
@@ -335,6 +339,14 @@ int runIconv(iconv_t cd, const unsigned char** in, size_t* left, char** out, cha
   return 0;
 }
 
+// The same for the decoder's own reading, its bytes counted.
+int decodeByIconv(TextDecoder* d, iconv_t cd, const unsigned char** in, size_t* left, char** out, char* outEnd) {
+  const size_t before = *left;
+  const int err = runIconv(cd, in, left, out, outEnd);
+  d->bytesLookedAt += before - *left + (err != 0 ? 1 : 0);
+  return err;
+}
+
 // glibc's CP949 reports some unmapped pairs only once past them, at the next byte: true
 // when the two bytes before p, read alone, are such a pair. The error is then one U+FFFD
 // and nothing at p is skipped. from: where this reading began.
@@ -347,20 +359,43 @@ bool passedInvalidPair(iconv_t cd, Encoding e, const unsigned char* from, const 
   return runIconv(cd, &q, &left, &o, probe + sizeof probe) == EILSEQ && o == probe && left == 0;
 }
 
-DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool last, char* out) {
-  iconv_t cd = static_cast<iconv_t>(d->iconvHandle);
-  char* o = out;
-  // Each byte gives at most three of UTF-8 in every encoding iconv decodes here, so E2BIG
-  // cannot come; the room is still told to iconv so that it could not write past it.
-  char* outEnd = out + decodedBound(n) - 8;
+// glibc's EUC-JP rejects a three-byte start (0x8F and a lead) that the block's end cut,
+// where the standard waits for its third byte: true for such a start, the two bytes left.
+bool isCutThreeByteStart(Encoding e, const unsigned char* p, size_t left) {
+  return e == Encoding::EucJp && left == 2 && p[0] == 0x8F && p[1] >= 0xA1 && p[1] <= 0xFE;
+}
+
+// An error iconv stopped at p (from: where this reading began): its U+FFFD, or the
+// character the standard reads there, written at *o; returns how many bytes it takes.
+// lone: the next lone error byte, or null; an invalid start it cuts is one error with it.
+size_t replaceError(iconv_t cd, Encoding e, const unsigned char* from, const unsigned char* p, size_t left,
+                    const unsigned char* lone, char** o) {
+  if (passedInvalidPair(cd, e, from, p)) {
+    *o = putReplacement(*o);
+    return 0;
+  }
+  if (left > 0 && loneByteCodePoint(e, *p) != 0) {
+    *o = putCodePoint(*o, loneByteCodePoint(e, *p));
+    return 1;
+  }
+  *o = putReplacement(*o);
+  size_t skip = errorLength(e, p, left);
+  if (lone != nullptr && p + skip >= lone && isDoubleByteLead(e, *p)) skip = static_cast<size_t>(lone - p) + 1;
+  return skip;
+}
+
+// The held start of a character, completed from the block's first bytes. Returns how many
+// bytes of in it took, or n + 1 when the block was too short and all of it is held again.
+size_t completeHeldStart(TextDecoder* d, iconv_t cd, const unsigned char* in, size_t n, bool last, char** out,
+                         char* outEnd) {
+  char* o = *out;
   size_t i = 0;
-  // The held start of a character, completed from the block's first bytes.
   while (d->heldLength > 0) {
     unsigned char joined[24];
     size_t have = d->heldLength;
     size_t take = n - i < 16 ? n - i : 16;
-    // iconv must not see a lone error byte (see below): the held start ends before it.
-    const unsigned char* lone = findLoneError(d->encoding, in + i, take);
+    // iconv must not see a lone error byte (see decodeIconv): the held start ends before it.
+    const unsigned char* lone = findLoneError(d->encoding, in + i, take, &d->bytesLookedAt);
     if (lone != nullptr) take = static_cast<size_t>(lone - (in + i));
     if (take == 0 && lone != nullptr) {
       // The held start and the byte make one invalid character.
@@ -373,9 +408,11 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
     memcpy(joined + have, in + i, take);
     const unsigned char* p = joined;
     size_t left = have + take;
-    int err = runIconv(cd, &p, &left, &o, outEnd);
+    int err = decodeByIconv(d, cd, &p, &left, &o, outEnd);
     size_t used = static_cast<size_t>(p - joined);
-    if (err == EILSEQ && passedInvalidPair(cd, d->encoding, joined, p)) o = putReplacement(o);
+    // Its U+FFFD comes first, whether the held bytes are used up or not.
+    const bool passedPair = err == EILSEQ && passedInvalidPair(cd, d->encoding, joined, p);
+    if (passedPair) o = putReplacement(o);
     if (used >= have) {
       i += used - have;
       d->heldLength = 0;
@@ -389,9 +426,7 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       d->heldLength = 0;
       break;
     }
-    if (err == EILSEQ && !last && take == n - i && d->encoding == Encoding::EucJp && left == 2 && p[0] == 0x8F &&
-        p[1] >= 0xA1 && p[1] <= 0xFE)
-      err = EINVAL;  // a three-byte start, as in the loop below
+    if (err == EILSEQ && !last && take == n - i && isCutThreeByteStart(d->encoding, p, left)) err = EINVAL;
     if (err == EINVAL || err == 0) {
       // Cut short again: the block itself was too short to complete it.
       if (last) {
@@ -404,18 +439,10 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       if (keep > sizeof d->held) keep = sizeof d->held;
       memmove(d->held, joined + used, keep);
       d->heldLength = static_cast<unsigned char>(keep);
-      return {out, static_cast<size_t>(o - out)};
+      *out = o;
+      return n + 1;
     }
-    size_t skip;
-    if (passedInvalidPair(cd, d->encoding, joined, p)) {
-      skip = 0;  // its U+FFFD is written above
-    } else if (left > 0 && loneByteCodePoint(d->encoding, *p) != 0) {
-      o = putCodePoint(o, loneByteCodePoint(d->encoding, *p));
-      skip = 1;
-    } else {
-      o = putReplacement(o);
-      skip = errorLength(d->encoding, p, left);
-    }
+    const size_t skip = passedPair ? 0 : replaceError(cd, d->encoding, joined, p, left, nullptr, &o);
     used += skip > 0 || used >= have ? skip : 1;  // the held bytes always shrink
     if (used >= have) {
       i += used - have;
@@ -425,20 +452,35 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
     memmove(d->held, joined + used, have - used);
     d->heldLength = static_cast<unsigned char>(have - used);
   }
-  const unsigned char* p = in + i;
-  size_t left = n - i;
+  *out = o;
+  return i;
+}
+
+DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool last, char* out) {
+  iconv_t cd = static_cast<iconv_t>(d->iconvHandle);
+  const Encoding e = d->encoding;
+  char* o = out;
+  // Each byte gives at most three of UTF-8 in every encoding iconv decodes here, so E2BIG
+  // cannot come; the room is still told to iconv so that it could not write past it.
+  char* outEnd = out + decodedBound(n) - 8;
+  const size_t took = d->heldLength > 0 ? completeHeldStart(d, cd, in, n, last, &o, outEnd) : 0;
+  if (took > n) return {out, static_cast<size_t>(o - out)};
+  const unsigned char* p = in + took;
+  size_t left = n - took;
+  // A lone error byte that glibc would read as a C1 control: iconv is handed the bytes up
+  // to it, and the byte is replaced here. The next one is searched for again only once
+  // passed, so that a block of many errors is still read in linear time.
+  const unsigned char* lone = findLoneError(e, p, left, &d->bytesLookedAt);
   while (left > 0) {
-    // A lone error byte that glibc would read as a C1 control: iconv is handed the bytes
-    // up to it, and the byte is replaced here.
-    const unsigned char* lone = findLoneError(d->encoding, p, left);
+    if (lone != nullptr && lone < p) lone = findLoneError(e, p, left, &d->bytesLookedAt);
     size_t segment = lone != nullptr ? static_cast<size_t>(lone - p) : left;
     size_t segmentLeft = segment;
     const unsigned char* from = p;
-    int err = segment > 0 ? runIconv(cd, &p, &segmentLeft, &o, outEnd) : 0;
+    int err = segment > 0 ? decodeByIconv(d, cd, &p, &segmentLeft, &o, outEnd) : 0;
     left -= segment - segmentLeft;
     if (err == E2BIG) break;
     if (lone != nullptr && (err == 0 || err == EINVAL)) {
-      // A lead before the 0x80 makes one invalid pair with it; else the 0x80 is an error alone.
+      // A lead before the lone byte makes one invalid pair with it; else it is an error alone.
       size_t skip = static_cast<size_t>(lone - p) + 1;
       o = putReplacement(o);
       p += skip;
@@ -446,10 +488,7 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       continue;
     }
     if (err == 0) break;
-    // glibc's EUC-JP rejects a three-byte start the block's end cut; its third byte decides.
-    if (err == EILSEQ && !last && lone == nullptr && d->encoding == Encoding::EucJp && left == 2 && p[0] == 0x8F &&
-        p[1] >= 0xA1 && p[1] <= 0xFE)
-      err = EINVAL;
+    if (err == EILSEQ && !last && lone == nullptr && isCutThreeByteStart(e, p, left)) err = EINVAL;
     if (err == EINVAL) {  // a character the block's end cut
       if (last || left > sizeof d->held) {
         // At the end of the stream a started character is one error, however long.
@@ -460,21 +499,7 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
       d->heldLength = static_cast<unsigned char>(left);
       break;
     }
-    if (passedInvalidPair(cd, d->encoding, from, p)) {
-      o = putReplacement(o);
-      continue;
-    }
-    if (left > 0 && loneByteCodePoint(d->encoding, *p) != 0) {
-      o = putCodePoint(o, loneByteCodePoint(d->encoding, *p));
-      ++p;
-      --left;
-      continue;
-    }
-    o = putReplacement(o);
-    size_t skip = errorLength(d->encoding, p, left);
-    // An invalid start the lone byte cuts is one error with it.
-    if (lone != nullptr && p + skip >= lone && isDoubleByteLead(d->encoding, *p))
-      skip = static_cast<size_t>(lone - p) + 1;
+    const size_t skip = replaceError(cd, e, from, p, left, lone, &o);
     p += skip;
     left -= skip;
   }
@@ -487,6 +512,11 @@ DecodedText decodeIconv(TextDecoder* d, const unsigned char* in, size_t n, bool 
 
 }  // namespace
 
+const unsigned short* singleByteTable(Encoding encoding) {
+  if (kindOf(encoding) != Kind::SingleByte || fillHighBytes(encoding) != APR_SUCCESS) return nullptr;
+  return gHighBytes[static_cast<size_t>(encoding)];
+}
+
 apr_status_t openTextDecoder(TextDecoder* d, Encoding encoding) {
   d->encoding = encoding;
   d->atStart = true;
@@ -494,6 +524,7 @@ apr_status_t openTextDecoder(TextDecoder* d, Encoding encoding) {
   d->heldLength = 0;
   d->iconvHandle = nullptr;
   d->highBytes = nullptr;
+  d->bytesLookedAt = 0;
   Kind kind = kindOf(encoding);
   if (kind == Kind::SingleByte) {
     apr_status_t status = fillHighBytes(encoding);

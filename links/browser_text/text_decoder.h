@@ -19,6 +19,10 @@ struct TextDecoder {
   unsigned char held[8];
   void* iconvHandle;                // iconv_t for the multi-byte encodings, else nullptr
   const unsigned short* highBytes;  // single-byte: the code points of 0x80-0xFF, 0 where none
+  // The bytes the multi-byte decoding has looked at since the decoder opened: those iconv
+  // took and the one it stopped at, and those the search for lone error bytes passed over.
+  // A few for each byte of input, however many errors it holds: the tests hold it to that.
+  size_t bytesLookedAt;
 };
 
 // Room decodeBlock may need for a block of n bytes (held bytes included).
@@ -45,3 +49,7 @@ DecodedText decodeBlock(TextDecoder* decoder, const char* in, size_t n, bool las
 // is valid UTF-8 (a byte order mark skipped), else a copy allocated from pool, of the
 // text's own size (plus 192 KiB of scratch): the buffer is read twice for it.
 apr_status_t decodeWholeBuffer(Encoding encoding, const char* in, size_t n, apr_pool_t* pool, DecodedText* text);
+
+// A single-byte encoding's code points of 0x80-0xFF (0 where none), the decoder's table
+// filled if it was not yet; null for the other encodings or when iconv lacks the encoding.
+const unsigned short* singleByteTable(Encoding encoding);

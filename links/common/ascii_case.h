@@ -2,21 +2,10 @@
 // tolower in the default locale, which qvlinks never changes.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
-struct LowerAsciiTable {
-  char of[256];
-};
-
-constexpr LowerAsciiTable makeLowerAsciiTable() {
-  LowerAsciiTable t{};
-  for (int c = 0; c < 256; ++c) t.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  return t;
-}
-
-inline constexpr LowerAsciiTable kLinkLowerAscii = makeLowerAsciiTable();
-
-inline char lowerAscii(char c) { return kLinkLowerAscii.of[static_cast<unsigned char>(c)]; }
+#include "links/common/byte_classes.h"
 
 // s begins with prefix, which is written in lower case.
 inline bool startsWithNoCase(const char* s, const char* prefix) {
@@ -38,6 +27,3 @@ inline bool spanEqualsNoCase(const char* p, size_t n, const char* lowerWord) {
   }
   return true;
 }
-
-// HTML's ASCII whitespace: tab, line feed, form feed, carriage return, space.
-inline bool asciiWhitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }

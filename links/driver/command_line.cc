@@ -63,7 +63,7 @@ RunOptions readCommandLine(apr_pool_t* pool, int argc, const char* const* argv) 
         run.scanOptions |= SkipRawText;
         break;
       case 'b':
-        run.reportOptions |= ResolveLinks | AddedLinkRows;
+        run.reportOptions |= ResolveLinks | AddedLinkRows | BrowserReading;
         run.scanOptions |= ReadAsBrowser | SkipRawText;
         break;
       case 'W':

@@ -91,10 +91,10 @@ int runFiles(const RunOptions& run, int argc, const char* const* argv, apr_pool_
   if (apr_pool_create_ex(&documentPool, pool, abortOnPoolFailure, nullptr) != APR_SUCCESS) exitOutOfMemory();
   unsigned reportOptions = run.reportOptions;
   if (linkOutputIsTerminal()) reportOptions |= EscapeControls;
-  LineCount lines{nullptr, 1};
+  LineCount lines{nullptr, 1, false, false};
   LineCount* const labelLines = (reportOptions & kLabelledRecords) ? &lines : nullptr;
   LinkReporter* const reporter = makeLinkReporter(pool, reportOptions, makeLinkTable(pool), labelLines);
-  const DocumentScan scan{reporter, run.scanOptions, labelLines};
+  const DocumentScan scan{reporter, run.scanOptions, labelLines, run.programName};
 
   int exitCode = 0;
   for (int i = run.firstFile; i < argc && !linkOutputFailed(); ++i) {

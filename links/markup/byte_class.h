@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "links/common/byte_classes.h"
+
 enum ByteClass : uint8_t {
   SpaceByte = 1,       // isspace in the default locale: tab, LF, VT, FF, CR, space
   NameByte = 2,        // 0x21 to 0x7E except "/", "=" and ">"
@@ -35,16 +37,3 @@ constexpr ByteClassTable makeByteClassTable() {
 inline constexpr ByteClassTable kByteClass = makeByteClassTable();
 
 inline bool hasClass(char c, uint8_t cls) { return (kByteClass.bits[static_cast<unsigned char>(c)] & cls) != 0; }
-
-// tolower in the default locale, which qvlinks never changes: A to Z only.
-struct ScanLowerTable {
-  char of[256];
-};
-
-constexpr ScanLowerTable makeScanLowerTable() {
-  ScanLowerTable t{};
-  for (int c = 0; c < 256; ++c) t.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  return t;
-}
-
-inline constexpr ScanLowerTable kLowerAscii = makeScanLowerTable();

@@ -22,9 +22,7 @@ bool isRawTextName(const char* name, size_t n) {
   }
 }
 
-bool endsEndTagName(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
-}
+bool endsEndTagName(char c) { return asciiWhitespace(c) || c == '/' || c == '>'; }
 
 bool sameNameNoCase(const char* p, const char* lowerName, size_t n) {
   for (size_t i = 0; i < n; ++i) {

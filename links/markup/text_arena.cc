@@ -9,8 +9,6 @@
 
 namespace {
 
-char lowerAscii(char c) { return kLowerAscii.of[static_cast<unsigned char>(c)]; }
-
 // Stores the character of the "&" at p, or the "&" itself; returns where the copy goes on.
 const char* copyReference(char** out, const char* p, const char* end) {
   const int c = decodeCharRef(&p, end);

@@ -7,10 +7,19 @@
 struct LineCount {
   const char* countedTo;  // every line end before this has been counted
   size_t line;            // the line countedTo is on, from 1
+  bool crEndsLine;        // CR LF and a lone CR each end a line, as a browser counts them (-b)
+  bool afterCr;           // with crEndsLine: the byte before countedTo was a CR, counted already
 };
 
-// Starts counting at the first byte of a document.
-inline void startLineCount(LineCount* count, const char* documentStart) { *count = LineCount{documentStart, 1}; }
+// Starts counting at the first byte of a document: lines end at line feeds.
+inline void startLineCount(LineCount* count, const char* documentStart) {
+  *count = LineCount{documentStart, 1, false, false};
+}
+
+// The same for the browser's reading, where CR LF, a lone CR and LF each end a line.
+inline void startBrowserLineCount(LineCount* count, const char* documentStart) {
+  *count = LineCount{documentStart, 1, true, false};
+}
 
 // The line of position. Positions asked for must not go backwards (tags come in order).
 size_t lineAt(LineCount* count, const char* position);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,18 @@ constexpr size_t kOutputBuffer = 256 * 1024;
 // Writes of at least PIPE_BUF / 2 bytes each, but for the last, fill a buffer: a spare
 // place or two, and a full list is written out early anyway.
 constexpr size_t kMostCuts = 2 * kOutputBuffer / 512 + 2;
+// Where whole records are written, a piece of at least this many bytes that finds the
+// buffer full stays where the caller holds it, and goes out with its record: a link of
+// many megabytes is not held a second time. A few such pieces a record; the rest are copied.
+constexpr size_t kLongPiece = kOutputBuffer / 4;
+constexpr size_t kMostLongPieces = 8;
+
+// A long piece of the record being written: its bytes stand at held offset `at`.
+struct LongPiece {
+  size_t at;
+  const char* bytes;
+  size_t n;
+};
 
 // Every write ends at a record's end, so that processes sharing one pipe or one file
 // never cut into each other's records. A terminal sees each record as it ends. A pipe or
@@ -39,12 +52,14 @@ struct LinkOutput {
   size_t recordEnd;    // held bytes up to the last record's end
   size_t cutCount;     // on a pipe: the ends of the writes gathered, each at a record's end
   size_t cuts[kMostCuts];
+  size_t longCount;    // pieces of the open record that stay with the caller until it ends
+  LongPiece longPieces[kMostLongPieces];
   size_t capacity;
   char* bytes;         // fixed, or the heap once one record outgrew it
   char fixed[kOutputBuffer];
 };
 
-LinkOutput out{1, false, false, false, SIZE_MAX, SIZE_MAX, 0, 0, 0, {}, kOutputBuffer, out.fixed, {}};
+LinkOutput out{1, false, false, false, SIZE_MAX, SIZE_MAX, 0, 0, 0, {}, 0, {}, kOutputBuffer, out.fixed, {}};
 
 size_t pipeAtomicBytes(int fd) {
   const long n = fpathconf(fd, _PC_PIPE_BUF);
@@ -78,12 +93,51 @@ void dropWritten(size_t n) {
   if (out.failed) {
     out.used = 0;
     out.recordEnd = 0;
+    out.longCount = 0;
   } else {
     std::memmove(out.bytes, out.bytes + n, out.used - n);
     out.used -= n;
     out.recordEnd = out.recordEnd > n ? out.recordEnd - n : 0;
+    for (size_t i = 0; i < out.longCount; ++i) out.longPieces[i].at -= n;
   }
   if (out.pipe) out.recordCheck = out.atomicBytes;
+}
+
+// Everything held, with the long pieces in their places, in as few writes as the
+// descriptor takes: one, on a file. The caller's pieces are then let go.
+void writeWithLongPieces() {
+  iovec parts[2 * kMostLongPieces + 1];
+  size_t count = 0;
+  size_t from = 0;
+  for (size_t i = 0; i < out.longCount; ++i) {
+    const LongPiece& piece = out.longPieces[i];
+    if (piece.at > from) parts[count++] = {out.bytes + from, piece.at - from};
+    parts[count++] = {const_cast<char*>(piece.bytes), piece.n};
+    from = piece.at;
+  }
+  if (out.used > from) parts[count++] = {out.bytes + from, out.used - from};
+  size_t first = 0;
+  while (!out.failed && first < count) {
+    const ssize_t written = writev(out.fd, parts + first, static_cast<int>(count - first));
+    if (written > 0) {
+      size_t done = static_cast<size_t>(written);
+      while (first < count && done >= parts[first].iov_len) done -= parts[first++].iov_len;
+      if (first < count) {
+        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+        parts[first].iov_len -= done;
+      }
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{out.fd, POLLOUT, 0};
+      while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+      }
+    } else {
+      out.failed = true;
+    }
+  }
+  out.longCount = 0;
+  dropWritten(out.used);
 }
 
 // On a pipe: the writes gathered, one after another.
@@ -106,6 +160,10 @@ void addCut(size_t at) {
 
 // Everything held, the start of a record too (the usage text, or before exit 12).
 void writeAllHeld() {
+  if (out.longCount) {
+    writeWithLongPieces();
+    return;
+  }
   if (out.pipe && out.recordEnd > lastCut()) addCut(out.recordEnd);
   if (out.pipe) writeCuts();
   const size_t whole = out.recordEnd;
@@ -194,6 +252,7 @@ void startLinkOutput(int fd) {
   out.used = 0;
   out.recordEnd = 0;
   out.cutCount = 0;
+  out.longCount = 0;
 }
 
 bool linkOutputIsTerminal() { return out.terminal; }
@@ -202,6 +261,10 @@ void putBytes(const char* bytes, size_t n) {
   if (n <= out.capacity - out.used) {
     std::memcpy(out.bytes + out.used, bytes, n);
     out.used += n;
+    return;
+  }
+  if (n >= kLongPiece && !out.terminal && !out.pipe && out.longCount < kMostLongPieces) {
+    out.longPieces[out.longCount++] = {out.used, bytes, n};
     return;
   }
   while (n > 0) {
@@ -248,6 +311,7 @@ void endRecord(char terminator) {
   putByte(terminator);
   if (out.used > out.recordCheck) passRecordCheck();
   out.recordEnd = out.used;
+  if (out.longCount) writeWithLongPieces();
 }
 
 bool linkOutputFailed() { return out.failed; }

@@ -17,6 +17,8 @@ void startLinkOutput(int fd);
 // True when the descriptor given to startLinkOutput is a terminal.
 bool linkOutputIsTerminal();
 
+// The bytes given to putBytes, putText and putField must stay as they are until the record
+// ends: a long piece is written from where it lies, not copied.
 void putBytes(const char* bytes, size_t n);
 void putByte(char c);
 void putText(const char* text);  // up to its first NUL, as %s ends it

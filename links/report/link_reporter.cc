@@ -20,11 +20,33 @@ void startDocument(LinkReporter* reporter, const Document& document) {
   reporter->record = document.record;
   reporter->pool = document.pool;
   reporter->baseUrl = document.base ? apr_pstrdup(document.pool, document.base) : nullptr;
+  reporter->documentBase = reporter->baseUrl;
+  reporter->recordsWritten = 0;
+  reporter->recordsToSkip = 0;
   if (reporter->options & ResolveLinks) {
     if (!reporter->resolver) reporter->resolver = makeUrlResolver();
     reporter->resolver->marksRejected = (reporter->options & kLabelledRecords) != 0;
+    reporter->resolver->query = QueryEncoder{nullptr, 0};
     setDocumentUrl(reporter->resolver, document.base);
     reporter->baseWait = BaseAwaited;
+    reporter->openTemplates = 0;
+  }
+}
+
+void setQueryEncoder(LinkReporter* reporter, QueryEncoder query) {
+  if (reporter->resolver) reporter->resolver->query = query;
+}
+
+void restartDocument(LinkReporter* reporter) {
+  clearWaitingLinks(&reporter->waiting);
+  reporter->recordsToSkip = reporter->recordsWritten;
+  reporter->recordsWritten = 0;
+  reporter->baseUrl = reporter->documentBase;
+  reporter->baseChain.length = 0;
+  if (reporter->options & ResolveLinks) {
+    setDocumentUrl(reporter->resolver, reporter->documentBase);
+    reporter->baseWait = BaseAwaited;
+    reporter->openTemplates = 0;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "links/output/line_count.h"
 #include "links/report/document.h"
+#include "links/url/url_parser.h"
 
 // How links are reported; none of them in a plain run, which prints as it always has.
 enum ReportOptions : unsigned {
@@ -19,6 +20,7 @@ enum ReportOptions : unsigned {
   AddedLinkRows = 8,    // HTML5's link attributes too, matched exactly
   EscapeControls = 16,  // control bytes as \xHH: standard output is a terminal
   JsonRecords = 32,     // each record a JSON object on a line of its own
+  BrowserReading = 64,  // -b: the links a browser's document holds (the srcset candidates it keeps)
 };
 
 // The records that name each link's line, and mark the values the URL parser turns away.
@@ -34,6 +36,15 @@ LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* 
 // starts with, in its pool; under -R the document's URL. Writes any links of the document
 // before that still waited.
 void startDocument(LinkReporter* reporter, const Document& document);
+
+// Under -b, once the document's encoding is known: its queries are written in it (the
+// encoder's null encode for UTF-8). A document starts in UTF-8.
+void setQueryEncoder(LinkReporter* reporter, QueryEncoder query);
+
+// The document is read again from its start, in another encoding (-b): the links that wait
+// are dropped, its base is its URL again, and as many records as the first reading wrote
+// are not written again.
+void restartDocument(LinkReporter* reporter);
 
 // The end of a document: under -R, the links still waiting for a base tag are written,
 // resolved against the document's URL.

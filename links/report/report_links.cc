@@ -99,27 +99,29 @@ void printRecord(LinkReporter* reporter, const MarkupTag* tag, const char* attri
     addWaitingLink(&reporter->waiting, reporter->fileName, WaitingLink{line, tag->name, attribute, value, n});
     return;
   }
-  writeRecord(reporter, reporter->fileName, line, tag->name, attribute, value, n);
+  if (takeRecord(reporter)) writeRecord(reporter, reporter->fileName, line, tag->name, attribute, value, n);
 }
 
-// Under -R, before the tag's links: the first base tag with an href, or the end of the
-// head, ends the wait.
+// Under -R, before the tag's links: the first base tag with an href ends the wait; without
+// -b, so does the end of the head, as far as tags alone show it. A base in a template's
+// contents belongs to another document, the template's own.
 void noteBaseOrHeadEnd(const MarkupTag* tag, LinkReporter* reporter) {
   if (reporter->baseWait == BaseFixed) return;
-  if (equalsNoCase(tag->name, "base")) {
+  if (equalsNoCase(tag->name, "template")) ++reporter->openTemplates;
+  if (reporter->openTemplates == 0 && equalsNoCase(tag->name, "base")) {
     copyAttributes(tag);
     for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
       const MarkupAttribute& a = tag->attributes[i];
       if (!equalsNoCase(a.name, "href")) continue;
-      // A browser keeps the first of an attribute's duplicates; an href that is no URL
-      // leaves the document's URL as the base, and still is the first.
+      // A browser keeps the first of an attribute's duplicates; an href that is no URL, or a
+      // data: or javascript: one, leaves the document's URL as the base, and still is the first.
       setBaseHref(reporter->resolver, a.value, std::strlen(a.value), &reporter->cleaned);
       reporter->baseWait = BaseFixed;
       writeWaitingLinks(reporter);
       return;
     }
   }
-  if (reporter->baseWait == BaseAwaited && !mayStandInHead(tag->name)) {
+  if (reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading) && !mayStandInHead(tag->name)) {
     reporter->baseWait = HeadEnded;
     writeWaitingLinks(reporter);
   }
@@ -150,7 +152,10 @@ void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, const MarkupA
   } else if (kind == CandidateList) {
     const char* position = value;
     SrcsetCandidate candidate;
-    while (nextSrcsetCandidate(&position, value + n, &candidate)) {
+    // Without -b every candidate's URL counts, whatever its descriptors say.
+    const bool valid = reporter->options & BrowserReading;
+    while (valid ? nextValidSrcsetCandidate(&position, value + n, &candidate)
+                 : nextSrcsetCandidate(&position, value + n, &candidate)) {
       printRecord(reporter, tag, a.name, candidate.url, candidate.length);
     }
   } else {
@@ -198,7 +203,9 @@ void reportRecords(const MarkupTag* tag, const char* list, LinkReporter* reporte
 
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   if (tag->isEndTag) {
-    if ((reporter->options & ResolveLinks) && reporter->baseWait == BaseAwaited && endsHead(tag->name)) {
+    if (!(reporter->options & ResolveLinks) || reporter->baseWait == BaseFixed) return;
+    if (reporter->openTemplates > 0 && equalsNoCase(tag->name, "template")) --reporter->openTemplates;
+    if (reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading) && endsHead(tag->name)) {
       reporter->baseWait = HeadEnded;
       writeWaitingLinks(reporter);
     }

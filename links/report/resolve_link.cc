@@ -81,7 +81,9 @@ bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* s
   size_t length = 0;
   const char* href = cleanedValue(value, n, scratch, &length);
   const UrlRecord* against = resolver->hasDocumentUrl ? &resolver->documentUrl : nullptr;
-  if (!parseUrl(href, length, against, &resolver->url, &resolver->scratch)) return false;
+  if (!parseUrl(href, length, against, &resolver->url, &resolver->scratch, resolver->query)) return false;
+  // A browser freezes no data: or javascript: URL as a base: the document's URL stays.
+  if (resolver->url.scheme == "data" || resolver->url.scheme == "javascript") return false;
   // A base tag may be as long as a page: its URL moves into place, never copied.
   swapUrls(&resolver->base, &resolver->url);
   resolver->hasBase = true;
@@ -133,7 +135,8 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
   resolved.written = link;
   resolved.writtenLength = length;
   const UrlRecord* base = resolver->hasBase ? &resolver->base : nullptr;
-  if ((base || !opensWithoutScheme(link, length)) && parseUrl(link, length, base, &resolver->url, &resolver->scratch)) {
+  if ((base || !opensWithoutScheme(link, length)) &&
+      parseUrl(link, length, base, &resolver->url, &resolver->scratch, resolver->query)) {
     resolved.url = &resolver->url;
     return resolved;
   }

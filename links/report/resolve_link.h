@@ -20,6 +20,7 @@ struct UrlResolver {
   UrlScratch scratch;
   UrlRecord standIn;          // a base for telling, where there is none, a relative link from a broken one
   bool marksRejected = true;  // false when no label shows the mark: then no link is parsed twice
+  QueryEncoder query{nullptr, 0};  // the document's encoding for queries, under -b
 };
 
 // Ends the run with exit 12 when there is no memory for it.
@@ -31,8 +32,8 @@ void freeUrlResolver(UrlResolver* resolver);
 void setDocumentUrl(UrlResolver* resolver, const char* text);
 
 // A base tag's href, under the whitespace rule and resolved against the document's URL,
-// becomes the base. False, leaving the base as it was, when it is no URL. scratch holds
-// the cleaned value when it had to be copied.
+// becomes the base. False, leaving the base as it was, when it is no URL or a data: or
+// javascript: URL. scratch holds the cleaned value when it had to be copied.
 bool setBaseHref(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch);
 
 // The value as browsers read it before resolving: leading and trailing ASCII whitespace

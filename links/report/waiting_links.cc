@@ -8,16 +8,20 @@
 
 namespace {
 
+char* grow(char* bytes, size_t* capacity, size_t need) {
+  if (need > SIZE_MAX / 4) exitOutOfMemory();
+  if (need <= *capacity) return bytes;
+  size_t grown = *capacity ? *capacity : 4096;
+  while (grown < need) grown *= 2;
+  char* const moved = static_cast<char*>(std::realloc(bytes, grown));
+  if (!moved) exitOutOfMemory();
+  *capacity = grown;
+  return moved;
+}
+
 char* room(WaitingLinks* waiting, size_t n) {
   if (n > SIZE_MAX / 4 - waiting->used) exitOutOfMemory();
-  if (waiting->used + n > waiting->capacity) {
-    size_t capacity = waiting->capacity ? waiting->capacity : 4096;
-    while (capacity < waiting->used + n) capacity *= 2;
-    char* grown = static_cast<char*>(std::realloc(waiting->bytes, capacity));
-    if (!grown) exitOutOfMemory();
-    waiting->bytes = grown;
-    waiting->capacity = capacity;
-  }
+  waiting->bytes = grow(waiting->bytes, &waiting->capacity, waiting->used + n);
   char* at = waiting->bytes + waiting->used;
   waiting->used += n;
   return at;
@@ -25,34 +29,35 @@ char* room(WaitingLinks* waiting, size_t n) {
 
 void addBytes(WaitingLinks* waiting, const void* bytes, size_t n) { std::memcpy(room(waiting, n), bytes, n); }
 
-// A string with its NUL, so that it reads back in place.
-void addString(WaitingLinks* waiting, const char* s) { addBytes(waiting, s, std::strlen(s) + 1); }
-
 size_t readSize(const char* at) {
   size_t n = 0;
   std::memcpy(&n, at, sizeof n);
   return n;
 }
 
-}  // namespace
-
-void addWaitingLink(WaitingLinks* waiting, const char* fileName, const WaitingLink& link) {
-  if (waiting->used == 0) addString(waiting, fileName);
-  addBytes(waiting, &link.line, sizeof link.line);
-  addBytes(waiting, &link.length, sizeof link.length);
-  addString(waiting, link.tagName);
-  addString(waiting, link.attribute);
-  addBytes(waiting, link.value, link.length);
+// The records in memory to the end of the temporary file. Where there is no file or it
+// cannot be written, they stay in memory: a link is never lost for want of disk.
+void spill(WaitingLinks* waiting) {
+  if (!waiting->spill) {
+    waiting->spill = std::tmpfile();
+    if (!waiting->spill) {
+      waiting->bound = SIZE_MAX;
+      return;
+    }
+  }
+  const size_t n = waiting->used - waiting->nameLength;
+  if (std::fseek(waiting->spill, static_cast<long>(waiting->spilled), SEEK_SET) != 0 ||
+      std::fwrite(waiting->bytes + waiting->nameLength, 1, n, waiting->spill) != n ||
+      std::fflush(waiting->spill) != 0) {
+    waiting->bound = SIZE_MAX;
+    return;
+  }
+  waiting->spilled += n;
+  waiting->used = waiting->nameLength;
 }
 
-bool hasWaitingLinks(const WaitingLinks* waiting) { return waiting->used > 0; }
-
-const char* waitingFileName(const WaitingLinks* waiting) { return waiting->bytes; }
-
-bool nextWaitingLink(const WaitingLinks* waiting, size_t* offset, WaitingLink* link) {
-  if (*offset == 0) *offset = std::strlen(waiting->bytes) + 1;
-  if (*offset >= waiting->used) return false;
-  const char* at = waiting->bytes + *offset;
+// One record's fields, from its first byte after the size.
+void readFields(const char* at, WaitingLink* link) {
   link->line = readSize(at);
   link->length = readSize(at + sizeof(size_t));
   at += 2 * sizeof(size_t);
@@ -61,14 +66,79 @@ bool nextWaitingLink(const WaitingLinks* waiting, size_t* offset, WaitingLink* l
   link->attribute = at;
   at += std::strlen(at) + 1;
   link->value = at;
-  at += link->length;
-  *offset = static_cast<size_t>(at - waiting->bytes);
+}
+
+}  // namespace
+
+void addWaitingLink(WaitingLinks* waiting, const char* fileName, const WaitingLink& link) {
+  if (waiting->bound == 0) waiting->bound = kWaitingLinksInMemory;
+  if (waiting->used == 0) {
+    waiting->nameLength = std::strlen(fileName) + 1;
+    addBytes(waiting, fileName, waiting->nameLength);
+  }
+  const size_t tagLength = std::strlen(link.tagName) + 1;
+  const size_t attributeLength = std::strlen(link.attribute) + 1;
+  const size_t size = 3 * sizeof(size_t) + tagLength + attributeLength + link.length;
+  addBytes(waiting, &size, sizeof size);
+  addBytes(waiting, &link.line, sizeof link.line);
+  addBytes(waiting, &link.length, sizeof link.length);
+  addBytes(waiting, link.tagName, tagLength);
+  addBytes(waiting, link.attribute, attributeLength);
+  addBytes(waiting, link.value, link.length);
+  if (waiting->used - waiting->nameLength > waiting->bound) spill(waiting);
+}
+
+bool hasWaitingLinks(const WaitingLinks* waiting) { return waiting->used > 0; }
+
+const char* waitingFileName(const WaitingLinks* waiting) { return waiting->bytes; }
+
+bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* link) {
+  if (cursor->inSpill < waiting->spilled) {
+    if (cursor->inSpill == 0) {
+      std::fseek(waiting->spill, 0, SEEK_SET);
+      cursor->readFrom = cursor->readTo = 0;
+    }
+    // The file is read back a block at a time; a record the block cuts is moved to its
+    // start and the rest read after it, as many times as its size asks.
+    for (;;) {
+      const size_t held = cursor->readTo - cursor->readFrom;
+      const size_t size = held >= sizeof(size_t) ? readSize(waiting->readBack + cursor->readFrom) : 0;
+      if (held >= sizeof(size_t) && held >= size) break;
+      std::memmove(waiting->readBack, waiting->readBack + cursor->readFrom, held);
+      cursor->readFrom = 0;
+      cursor->readTo = held;
+      const uint64_t left = waiting->spilled - cursor->inSpill - held;
+      waiting->readBack =
+          grow(waiting->readBack, &waiting->readBackCapacity, size > kWaitingReadBlock ? size : kWaitingReadBlock);
+      const size_t room = waiting->readBackCapacity - held;
+      const size_t n = left < room ? static_cast<size_t>(left) : room;
+      // A record that cannot be read back is a record lost: the run ends as running out of
+      // memory ends it, with what was written before.
+      if (n == 0 || std::fread(waiting->readBack + held, 1, n, waiting->spill) != n) exitOutOfMemory();
+      cursor->readTo = held + n;
+    }
+    const size_t size = readSize(waiting->readBack + cursor->readFrom);
+    readFields(waiting->readBack + cursor->readFrom + sizeof(size_t), link);
+    cursor->readFrom += size;
+    cursor->inSpill += size;
+    return true;
+  }
+  if (cursor->inMemory == 0) cursor->inMemory = waiting->nameLength;
+  if (cursor->inMemory >= waiting->used) return false;
+  const char* const at = waiting->bytes + cursor->inMemory;
+  cursor->inMemory += readSize(at);
+  readFields(at + sizeof(size_t), link);
   return true;
 }
 
-void clearWaitingLinks(WaitingLinks* waiting) { waiting->used = 0; }
+void clearWaitingLinks(WaitingLinks* waiting) {
+  waiting->used = 0;
+  waiting->spilled = 0;
+}
 
 void releaseWaitingLinks(WaitingLinks* waiting) {
   std::free(waiting->bytes);
-  *waiting = WaitingLinks{nullptr, 0, 0};
+  std::free(waiting->readBack);
+  if (waiting->spill) std::fclose(waiting->spill);
+  *waiting = WaitingLinks{};
 }

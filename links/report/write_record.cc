@@ -139,10 +139,10 @@ void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, cons
 void writeWaitingLinks(LinkReporter* reporter) {
   if (!hasWaitingLinks(&reporter->waiting)) return;
   const char* fileName = waitingFileName(&reporter->waiting);
-  size_t offset = 0;
+  WaitingCursor cursor{0, 0, 0, 0};
   WaitingLink link;
-  while (nextWaitingLink(&reporter->waiting, &offset, &link)) {
-    writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
+  while (nextWaitingLink(&reporter->waiting, &cursor, &link)) {
+    if (takeRecord(reporter)) writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
   }
   clearWaitingLinks(&reporter->waiting);
 }

@@ -54,6 +54,7 @@ void openDecoder(DocumentStream* stream, const char* bytes, size_t n) {
   const char* const charset = stream->document.transportCharset;
   const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
   stream->opened = openTextDecoder(&stream->decoder, sniffed.encoding) == APR_SUCCESS;
+  if (stream->opened) useEncodingForQueries(*stream->scan, sniffed.encoding);
 }
 
 }  // namespace

@@ -4,53 +4,81 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "links/browser/browser_scan.h"
+#include "links/browser_text/code_point_encoder.h"
 #include "links/browser_text/encoding_sniff.h"
 #include "links/browser_text/text_decoder.h"
 #include "links/common/out_of_memory.h"
 #include "links/markup/markup.h"
+#include "links/report/link_reporter.h"
+#include "links/scan/byte_source.h"
 #include "links/scan/read_available.h"
 #include "links/scan/scan_window.h"
 
 namespace {
 
+// How a reading ended: whole, or at a <meta> that named another encoding while the first was tentative.
+struct ReadingEnd {
+  bool changed;
+  Encoding changedTo;
+};
+
+// The one line a pipe's late <meta> gets when its start is no longer held.
+void noteFirstReadingStands(const DocumentScan& scan, const Document& document, Encoding named, Encoding kept) {
+  std::fprintf(stderr, "%s: %s: a <meta> names %s past the first %zu bytes; read as %s\n",
+               scan.programName ? scan.programName : "qvlinks", document.name ? document.name : "-",
+               encodingName(named), kHeldForRereading, encodingName(kept));
+}
+
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
-// ones, and the window filled with their text in UTF-8, which the tokenizer reads.
-apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document& document) {
+// ones (or the one a late <meta> settled: settled), and the window filled with their text
+// in UTF-8, which the tokenizer reads. While the encoding is tentative a <meta> naming
+// another ends the reading, for one from the start when the source can give it.
+apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const Document& document,
+                           const Encoding* settled, ReadingEnd* ending) {
   char* const raw = static_cast<char*>(std::malloc(kBlock));
   if (!raw) exitOutOfMemory();
   size_t rawLength = 0;
   TextDecoder decoder;
+  Encoding encoding = Encoding::Utf8;
+  bool tentative = false;
   bool opened = false;
   Window window{nullptr, 0, 0};
   ActiveScan active;
   bool begun = false;
   bool atEnd = false;
   apr_status_t status = APR_SUCCESS;
+  *ending = ReadingEnd{false, Encoding::Utf8};
   while (!atEnd && status == APR_SUCCESS) {
     // As for the plain scan: read until the text pending has at least doubled.
     const size_t want = std::max(kBlock, window.length);
     for (size_t added = 0; added < want && !atEnd;) {
       size_t n = 0;
-      status = readAvailable(fd, raw + rawLength, kBlock - rawLength, &n);
+      status = readSource(source, raw + rawLength, kBlock - rawLength, &n);
       if (status != APR_SUCCESS) break;
       atEnd = n == 0;
       rawLength += n;
       if (!opened) {
         // The prescan needs the first bytes together; a pipe may hand them over a few at a time.
-        if (rawLength < kPrescanBytes && !atEnd) continue;
+        if (!settled && rawLength < kPrescanBytes && !atEnd) continue;
         const char* const charset = document.transportCharset;
         const SniffedEncoding sniffed = sniffEncoding(raw, rawLength, charset, charset ? std::strlen(charset) : 0);
-        status = openTextDecoder(&decoder, sniffed.encoding);
+        encoding = settled ? *settled : sniffed.encoding;
+        tentative = !settled && (sniffed.source == EncodingSource::Prescan || sniffed.source == EncodingSource::Default);
+        status = openTextDecoder(&decoder, encoding);
         if (status != APR_SUCCESS) break;
         opened = true;
+        useEncodingForQueries(scan, encoding);
+        if (!tentative) stopHolding(source);
       }
       reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
       if (!begun) {
         beginScan(&active, window.bytes, scan);
+        if (tentative) watchBrowserEncoding(&active.tokenizer, encoding);
         begun = true;
       }
       char* const out = window.bytes + window.length;
@@ -61,7 +89,18 @@ apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document&
       rawLength = 0;
     }
     if (status != APR_SUCCESS || !begun) break;
-    const char* const keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
+    const char* keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
+    if (active.tokenizer.encodingChanged) {
+      if (canReadAgain(*source)) {
+        *ending = ReadingEnd{true, active.tokenizer.changedTo};
+        break;
+      }
+      noteFirstReadingStands(scan, document, active.tokenizer.changedTo, encoding);
+      active.tokenizer.encodingChanged = false;
+      keep = scanSome(&active, scan, window.bytes + window.length, atEnd);
+    }
+    // A <meta> that named the encoding in use settled it: the start need not be kept.
+    if (!active.tokenizer.watchingEncoding) stopHolding(source);
     if (atEnd) break;
     slideWindow(&window, keep, &active, scan.lines);
   }
@@ -69,6 +108,25 @@ apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document&
   if (opened) closeTextDecoder(&decoder);
   std::free(window.bytes);
   std::free(raw);
+  return status;
+}
+
+// A browser that meets a late <meta> naming another encoding reads the document again in
+// it; the records the first reading wrote are not written twice.
+apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document& document) {
+  ByteSource source = openByteSource(fd);
+  ReadingEnd ending{false, Encoding::Utf8};
+  apr_status_t status = readAsBrowser(&source, scan, document, nullptr, &ending);
+  if (status == APR_SUCCESS && ending.changed) {
+    if (!rewindSource(&source)) {
+      closeByteSource(&source);
+      return apr_get_os_error();
+    }
+    restartDocument(scan.reporter);
+    const Encoding settled = ending.changedTo;
+    status = readAsBrowser(&source, scan, document, &settled, &ending);
+  }
+  closeByteSource(&source);
   return status;
 }
 
@@ -128,16 +186,36 @@ apr_status_t scanFile(const DocumentScan& scan, const Document& document, apr_fi
   return status;
 }
 
+namespace {
+
+// A payload's text under -b, its lines counted from its start and its queries in its encoding.
+DecodedText decodedPayload(const DocumentScan& scan, const Document& document, Encoding encoding, const char* bytes,
+                           size_t n) {
+  DecodedText text{bytes, n};
+  if (decodeWholeBuffer(encoding, bytes, n, document.pool, &text) != APR_SUCCESS) text = DecodedText{bytes, n};
+  useEncodingForQueries(scan, encoding);
+  if (scan.lines) startBrowserLineCount(scan.lines, text.bytes);
+  return text;
+}
+
+}  // namespace
+
 void scanDocumentBuffer(const DocumentScan& scan, const Document& document, const char* bytes, size_t n) {
   if (scan.scanOptions & ReadAsBrowser) {
     // The encoding from the byte order mark, the charset the transport gave, or the page's first bytes.
     const char* const charset = document.transportCharset;
     const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
-    DecodedText text{bytes, n};
-    if (decodeWholeBuffer(sniffed.encoding, bytes, n, document.pool, &text) != APR_SUCCESS)
-      text = DecodedText{bytes, n};
-    if (scan.lines) startLineCount(scan.lines, text.bytes);
-    scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
+    const bool tentative = sniffed.source == EncodingSource::Prescan || sniffed.source == EncodingSource::Default;
+    const DecodedText text = decodedPayload(scan, document, sniffed.encoding, bytes, n);
+    Encoding changedTo = sniffed.encoding;
+    if (!tentative) {
+      scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
+    } else if (scanBrowserDocumentTentative(scan.reporter, text.bytes, text.length, sniffed.encoding, &changedTo)) {
+      // The payload is whole in memory: read again from its start in the encoding the <meta> named.
+      restartDocument(scan.reporter);
+      const DecodedText again = decodedPayload(scan, document, changedTo, bytes, n);
+      scanBrowserDocument(scan.reporter, again.bytes, again.length, 0);
+    }
     return;
   }
   if (scan.lines) startLineCount(scan.lines, bytes);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "links/browser_text/code_point_encoder.h"
 #include "links/common/out_of_memory.h"
+#include "links/report/link_reporter.h"
 
 void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan) {
   active->browser = (scan.scanOptions & ReadAsBrowser) != 0;
@@ -13,7 +15,13 @@ void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan)
   } else {
     beginMarkupScan(&active->markup, window, scan.scanOptions);
   }
-  if (scan.lines) startLineCount(scan.lines, window);
+  if (scan.lines && active->browser) startBrowserLineCount(scan.lines, window);
+  if (scan.lines && !active->browser) startLineCount(scan.lines, window);
+}
+
+void useEncodingForQueries(const DocumentScan& scan, Encoding encoding) {
+  setQueryEncoder(scan.reporter, encodesQueries(encoding) ? QueryEncoder{encodeCodePoint, static_cast<int>(encoding)}
+                                                          : QueryEncoder{nullptr, 0});
 }
 
 const char* scanSome(ActiveScan* active, const DocumentScan& scan, const char* end, bool final) {

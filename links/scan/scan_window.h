@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "links/browser/browser_scan.h"
+#include "links/browser_text/encoding.h"
 #include "links/markup/markup.h"
 #include "links/output/line_count.h"
 #include "links/scan/scan_file.h"
@@ -26,6 +27,9 @@ struct ActiveScan {
 };
 
 void beginScan(ActiveScan* active, const char* window, const DocumentScan& scan);
+
+// The document's queries in its encoding, as a browser writes them.
+void useEncodingForQueries(const DocumentScan& scan, Encoding encoding);
 const char* scanSome(ActiveScan* active, const DocumentScan& scan, const char* end, bool final);
 void endScan(ActiveScan* active);
 

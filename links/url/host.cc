@@ -1,8 +1,11 @@
 #include "links/url/host.h"
 
 #include <unicode/uidna.h>
+#include <unicode/uvernum.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "links/common/out_of_memory.h"
 #include "links/url/ipv4.h"
@@ -97,6 +100,97 @@ constexpr uint32_t kUncheckedErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABE
                                       UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                       UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
+#if U_ICU_VERSION_MAJOR_NUM < 74
+// ICU before 74 carries the IDNA mapping table of Unicode 15.0, and the URL Standard
+// follows the newest one. Unicode 15.1 changed these entries: the Georgian capitals, U+04C0,
+// U+2132 and U+2183, disallowed before, map to their small letters; U+1E9E maps to U+00DF
+// instead of "ss"; five CJK compatibility ideographs, disallowed before, map to their
+// canonical ideographs; the Hangul fillers, two Khmer vowels and the musical formatting
+// marks, all default-ignorable, are ignored instead of disallowed. The newer entry is
+// applied before the library sees the domain; a newer ICU does this itself.
+constexpr uint32_t kUnchanged = 0xFFFFFFFF;
+constexpr uint32_t kIgnored = 0;
+
+uint32_t newerMapping(uint32_t cp) {
+  if (cp >= 0x10A0 && cp <= 0x10C5) return cp + 0x1C60;
+  if (cp >= 0x1D173 && cp <= 0x1D17A) return kIgnored;
+  switch (cp) {
+    case 0x04C0: return 0x04CF;
+    case 0x10C7: return 0x2D27;
+    case 0x10CD: return 0x2D2D;
+    case 0x115F: return kIgnored;
+    case 0x1160: return kIgnored;
+    case 0x17B4: return kIgnored;
+    case 0x17B5: return kIgnored;
+    case 0x1E9E: return 0x00DF;
+    case 0x2132: return 0x214E;
+    case 0x2183: return 0x2184;
+    case 0x3164: return kIgnored;
+    case 0xFFA0: return kIgnored;
+    case 0x2F868: return 0x36FC;
+    case 0x2F874: return 0x5F53;
+    case 0x2F91F: return 0x243AB;
+    case 0x2F95F: return 0x7AEE;
+    case 0x2F9BF: return 0x45D7;
+    default: return kUnchanged;
+  }
+}
+
+size_t putUtf8(uint32_t cp, unsigned char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<unsigned char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// In place: every newer form is no longer in UTF-8 than the one it replaces, so the write
+// position never passes the read position. The domain is valid UTF-8 here.
+void applyNewerMappings(UrlText* domain) {
+  unsigned char* s = reinterpret_cast<unsigned char*>(&(*domain)[0]);
+  const size_t n = domain->size();
+  size_t write = 0;
+  for (size_t read = 0; read < n;) {
+    const unsigned char c = s[read];
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t mapped = kUnchanged;
+    if (length == 2) {
+      mapped = newerMapping((c & 0x1Fu) << 6 | (s[read + 1] & 0x3Fu));
+    } else if (length == 3) {
+      mapped = newerMapping((c & 0x0Fu) << 12 | (s[read + 1] & 0x3Fu) << 6 | (s[read + 2] & 0x3Fu));
+    } else if (length == 4) {
+      mapped = newerMapping((c & 0x07u) << 18 | (s[read + 1] & 0x3Fu) << 12 | (s[read + 2] & 0x3Fu) << 6 |
+                            (s[read + 3] & 0x3Fu));
+    }
+    if (mapped == kUnchanged) {
+      std::memmove(s + write, s + read, length);
+      write += length;
+    } else if (mapped != kIgnored) {
+      write += putUtf8(mapped, s + write);
+    }
+    read += length;
+  }
+  domain->truncate(write);
+}
+#else
+void applyNewerMappings(UrlText*) {}
+#endif
+
 // UTS #46 ToASCII of a domain past ASCII into *out.
 bool unicodeToAscii(const UrlText& domain, UrlText* out) {
   const UIDNA* idna = uts46();
@@ -133,6 +227,7 @@ bool domainToAscii(UrlText* domain, UrlText* out) {
     for (char c : *domain) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   } else {
     if (!validUtf8(reinterpret_cast<const unsigned char*>(domain->data()), domain->size())) return false;
+    applyNewerMappings(domain);
     if (!unicodeToAscii(*domain, out)) return false;
   }
   if (out->empty()) return false;

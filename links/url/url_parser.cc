@@ -80,9 +80,55 @@ void copyAuthority(UrlRecord* url, const UrlRecord& base) {
   url->port = base.port;
 }
 
+// The code point of the UTF-8 sequence at p, and its length; length 0 when it is none.
+uint32_t utf8At(const unsigned char* p, size_t left, size_t* length) {
+  *length = 0;
+  const unsigned lead = p[0];
+  const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (n == 0 || lead > 0xF4 || left < n) return 0;
+  uint32_t cp = lead & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  const uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  *length = n;
+  return cp;
+}
+
+// A query's byte past ASCII at p in the document's encoding: the bytes of its code point,
+// or "&#N;" where the encoding has none, percent-encoded. Returns the input bytes taken.
+size_t appendEncodedCodePoint(UrlText* query, const char* p, size_t left, const QueryEncoder& encoder, uint8_t set) {
+  size_t length = 0;
+  const uint32_t cp = utf8At(reinterpret_cast<const unsigned char*>(p), left, &length);
+  if (length == 0) {
+    appendEncoded(query, static_cast<unsigned char>(*p), set);
+    return 1;
+  }
+  char bytes[16];
+  const size_t n = encoder.encode(encoder.encoding, cp, bytes);
+  if (n > 0) {
+    appendEncoded(query, bytes, n, set);
+    return length;
+  }
+  char digits[16];
+  size_t d = sizeof digits;
+  uint32_t v = cp;
+  do {
+    digits[--d] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  query->append("%26%23", 6);
+  query->append(digits + d, sizeof digits - d);
+  query->append("%3B", 3);
+  return length;
+}
+
 }  // namespace
 
-bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url, UrlScratch* scratch) {
+bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url, UrlScratch* scratch,
+              QueryEncoder query) {
   while (n > 0 && static_cast<unsigned char>(input[0]) <= 0x20) ++input, --n;
   while (n > 0 && static_cast<unsigned char>(input[n - 1]) <= 0x20) --n;
 
@@ -466,6 +512,10 @@ bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url
         if (c == '#') {
           url->hasFragment = true;
           state = State::Fragment;
+        } else if (c >= 0x80 && query.encode && url->special && !(url->scheme == "ws") && !(url->scheme == "wss")) {
+          p += static_cast<ptrdiff_t>(
+                   appendEncodedCodePoint(&url->query, input + p, n - static_cast<size_t>(p), query, SpecialQuerySet)) -
+               1;
         } else if (c != kEnd) {
           appendEncoded(&url->query, static_cast<unsigned char>(c), url->special ? SpecialQuerySet : QuerySet);
         }

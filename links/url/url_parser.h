@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include "links/url/url_text.h"
 
 #include "links/url/url_record.h"
@@ -12,10 +13,21 @@ struct UrlScratch {
   UrlText decoded;
 };
 
+// A document's URLs are parsed in its encoding: in an http, https, ftp or file URL the
+// query's text past ASCII (UTF-8 in the input) is written as that encoding's bytes, and a
+// code point it cannot encode as "&#N;", each percent-encoded. encode writes the bytes of
+// one code point in `encoding` and returns their number, 0 where it has none; null encode
+// is UTF-8, the query as it stands.
+struct QueryEncoder {
+  size_t (*encode)(int encoding, uint32_t codePoint, char* out);  // out has room for 16 bytes
+  int encoding;
+};
+
 // Parses [input, input + n) against base (null for none) into *url. False when the
 // value is no URL, then *url is unspecified. Leading and trailing C0 controls and spaces
 // are skipped here; the caller has dropped tab, line feed and carriage return.
-bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url, UrlScratch* scratch);
+bool parseUrl(const char* input, size_t n, const UrlRecord* base, UrlRecord* url, UrlScratch* scratch,
+              QueryEncoder query = QueryEncoder{nullptr, 0});
 
 // The authority after "//": userinfo, host and port, handed in pieces to sink.append(bytes, n).
 template <class Sink>

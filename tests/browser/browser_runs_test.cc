@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "links/browser/browser_runs.h"
+#include "links/markup/byte_runs.h"
 
 namespace {
 
 struct RunSearch {
   const char* name;
   const char* (*plain)(const char*, const char*);
-  const char* (*by)(BrowserRunPath, const char*, const char*);
+  const char* (*by)(RunPath, const char*, const char*);
   const char* (*chosen)(const char*, const char*);  // what the tokenizer calls
 };
 
@@ -28,10 +30,10 @@ const RunSearch kSearches[] = {
     {"valueDecodingStop", valueDecodingStopPlain, valueDecodingStopBy, valueDecodingStop},
 };
 
-std::vector<BrowserRunPath> pathsOfThisCpu() {
-  std::vector<BrowserRunPath> paths;
-  for (BrowserRunPath path : {BrowserRunPath::Plain, BrowserRunPath::Sse2, BrowserRunPath::Avx2})
-    if (browserRunPathOnCpu(path)) paths.push_back(path);
+std::vector<RunPath> pathsOfThisCpu() {
+  std::vector<RunPath> paths;
+  for (RunPath path : {RunPath::Plain, RunPath::Sse2, RunPath::Avx2})
+    if (cpuHasRunPath(path)) paths.push_back(path);
   return paths;
 }
 
@@ -39,7 +41,7 @@ std::vector<BrowserRunPath> pathsOfThisCpu() {
 bool agree(const RunSearch& search, const char* begin, const char* end, const std::string& what) {
   for (const char* p = begin; p <= end; ++p) {
     const char* const expected = search.plain(p, end);
-    for (BrowserRunPath path : pathsOfThisCpu()) {
+    for (RunPath path : pathsOfThisCpu()) {
       const char* const got = search.by(path, p, end);
       if (got != expected) {
         ADD_FAILURE() << search.name << " by path " << static_cast<int>(path) << " on " << what << " from "
@@ -85,11 +87,25 @@ TEST(BrowserRuns, ReadNothingPastTheEnd) {
   std::memset(pages, kFill, static_cast<size_t>(page));
   for (const RunSearch& search : kSearches) {
     for (size_t length = 0; length <= 80; ++length) {
-      for (BrowserRunPath path : pathsOfThisCpu()) EXPECT_EQ(search.by(path, end - length, end), end) << search.name;
+      for (RunPath path : pathsOfThisCpu()) EXPECT_EQ(search.by(path, end - length, end), end) << search.name;
       EXPECT_EQ(search.chosen(end - length, end), end) << search.name;
     }
   }
   munmap(pages, static_cast<size_t>(2 * page));
+}
+
+// One choice for both readers: the CPU's flags and QV_NO_SIMD as this process was started.
+// The suite runs this once more under QV_NO_SIMD=1 (tests/browser/CMakeLists.txt), where
+// -b's searches must take the plain loops as the default scanner's do.
+TEST(RunPathChoice, BothReadersTakeThePathChosenOnce) {
+  const bool plainAsked = plainRunsAsked(std::getenv("QV_NO_SIMD"));
+  const RunPath want = chooseRunPath(vectorCpuFlags(), plainAsked);
+  EXPECT_EQ(static_cast<int>(chosenRunPath()), static_cast<int>(want));
+  EXPECT_EQ(static_cast<int>(browserRunPath()), static_cast<int>(want));
+  if (plainAsked) {
+    EXPECT_EQ(static_cast<int>(browserRunPath()), static_cast<int>(RunPath::Plain));
+  }
+  EXPECT_TRUE(cpuHasRunPath(want));
 }
 
 }  // namespace

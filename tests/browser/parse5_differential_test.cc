@@ -1,14 +1,17 @@
 // qvlinks -b against a browser's parser: parse5 with scripting off and Node's URL
-// (node/links.mjs), on the bench's documentation pages and on generated pages rich in the
-// shapes that trip a hand-written scanner. Per page, the two must give the same links in the
-// same order (the tree's order is the tags' where, as here, nothing is foster-parented).
+// (node/links.mjs, which decodes the bytes and reads them again as the HTML Standard says),
+// on the bench's documentation pages and on generated pages rich in the shapes that trip a
+// hand-written scanner. Per page, the two must give the same links in the same order (the
+// tree's order is the tags' where, as here, nothing is foster-parented), each on the line of
+// its tag as -l counts lines and parse5 places its start tag.
 //
 // The generator leaves out what tree construction does that the tokenizer does not follow:
 // select, frameset, frame, nested forms, td and th outside a table, a second body or html
 // tag (whose attributes merge into the first), formatting elements left open (the adoption
-// agency and reconstruction clone them, links and all), end tags inside svg or math that
-// only an element opened before them would match, and a <base> after the head: -R takes the
-// first base in the head only, where a browser's document takes the first anywhere.
+// agency and reconstruction clone them, links and all), and end tags inside svg or math that
+// only an element opened before them would match. Its encoded pages keep to characters
+// that glibc's converters and Node's decoders read as the Encoding Standard does, and to
+// ASCII before a late <meta>, whose records the first reading writes.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -45,7 +48,8 @@ std::string runCommand(const std::string& command) {
 // file -> its links, in document order.
 using LinksByFile = std::map<std::string, std::vector<std::string>>;
 
-LinksByFile byFile(const std::string& lines, size_t linkField) {
+// Each link with the line its tag starts on.
+LinksByFile byFile(const std::string& lines, size_t lineField, size_t linkField) {
   LinksByFile links;
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);) {
@@ -54,7 +58,7 @@ LinksByFile byFile(const std::string& lines, size_t linkField) {
     for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
       fields.push_back(line.substr(start, tab - start));
     fields.push_back(line.substr(start));
-    if (fields.size() > linkField) links[fields[0]].push_back(fields[linkField]);
+    if (fields.size() > linkField) links[fields[0]].push_back(fields[lineField] + ": " + fields[linkField]);
   }
   return links;
 }
@@ -80,9 +84,9 @@ void compareOnPages(const std::string& dir, const std::vector<std::string>& name
   std::string list;
   for (const std::string& n : names) list += " " + n;
   const LinksByFile ours =
-      byFile(runCommand("cd '" + dir + "' && " QV_QVLINKS_PATH " -b -l -P http://h/ " + list), 4);
+      byFile(runCommand("cd '" + dir + "' && " QV_QVLINKS_PATH " -b -l -P http://h/ " + list), 1, 4);
   const LinksByFile theirs =
-      byFile(runCommand("cd '" + dir + "' && " QV_NODE_PATH " " QV_PARSE5_SCRIPT " http://h/ " + list), 1);
+      byFile(runCommand("cd '" + dir + "' && " QV_NODE_PATH " " QV_PARSE5_SCRIPT " http://h/ " + list), 1, 2);
   size_t differing = 0;
   for (const std::string& n : names) {
     const auto o = ours.find(n);
@@ -120,10 +124,52 @@ TEST(Parse5Differential, TheDocumentationPagesGiveParse5sLinks) {
   compareOnPages(scratch.dir, names);
 }
 
+// An encoding a generated page may be written in: the label its <meta> names it by, and the
+// bytes of the sample characters in it ("" where it has none: the page writes a numeric
+// reference; null where glibc's converter and the Encoding Standard differ on it: unused).
+struct PageEncoding {
+  const char* label;
+  const char* chars[5];
+};
+// The code points of the sample characters: あ, 日本 (the second of which is 本), п, €, é.
+const unsigned kSampleCodePoints[5][2] = {{0x3042, 0}, {0x65E5, 0x672C}, {0x43F, 0}, {0x20AC, 0}, {0xE9, 0}};
+const PageEncoding kPageEncodings[] = {
+    {"utf-8", {"\xe3\x81\x82", "\xe6\x97\xa5\xe6\x9c\xac", "\xd0\xbf", "\xe2\x82\xac", "\xc3\xa9"}},
+    {"shift_jis", {"\x82\xa0", "\x93\xfa\x96\x7b", "\x84\x81", "", ""}},
+    {"euc-jp", {"\xa4\xa2", "\xc6\xfc\xcb\xdc", "\xa7\xe1", "", nullptr}},  // glibc writes é by JIS X 0212
+    {"windows-1251", {"", "", "\xef", "\x88", ""}},
+    {"windows-1252", {"", "", "", "\x80", "\xe9"}},
+};
+
 // Random pages of markup common on the web, hand-written and framework-made.
 class PageMaker {
  public:
   explicit PageMaker(unsigned seed) : random_(seed) {}
+
+  // A page in one of kPageEncodings: named by a <meta> at its start, by one the prescan
+  // misses (past the first 1024 bytes of ASCII, in the head, the body or a template), or by
+  // none, when it is read as windows-1252.
+  std::string encodedPage() {
+    const PageEncoding& e = kPageEncodings[pick(sizeof kPageEncodings / sizeof kPageEncodings[0])];
+    const unsigned where = pick(3);
+    std::string s = pick(2) ? "<!DOCTYPE html>" : "";
+    if (where == 0) s += std::string("<meta charset=") + e.label + ">";
+    if (pick(3) == 0) s += "<base href=\"http://b.example/x/\">";
+    if (where == 1) {
+      const size_t before = 1100 + pick(3000);
+      if (pick(3) == 0) s += "<!--" + std::string(1100, '-') + "-->";
+      while (s.size() < before) s += asciiOnly(piece());
+      static const char* const kMetas[] = {"<meta charset=%s>", "<meta http-equiv=Content-Type content=\"text/html; charset=%s\">",
+                                           "<template><meta charset='%s'></template>", "<div><p><meta charset=\"%s\"></div>",
+                                           "<svg><meta charset=%s>"};
+      char meta[128];
+      std::snprintf(meta, sizeof meta, oneOf(kMetas), e.label);
+      s += meta;
+    }
+    const int n = 20 + pick(60);
+    for (int i = 0; i < n; ++i) s += pick(3) == 0 ? encodedPiece(e) : asciiOnly(piece());
+    return s;
+  }
 
   std::string page() {
     std::string s = pick(4) ? "<!DOCTYPE html><meta charset=utf-8>" : "<meta charset=\"utf-8\">";
@@ -142,6 +188,44 @@ class PageMaker {
  private:
   unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_); }
 
+  // Bytes past ASCII as x: what comes before a late <meta> reads alike in both encodings.
+  static std::string asciiOnly(std::string s) {
+    for (char& c : s) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
+    }
+    return s;
+  }
+
+  // A sample character in the page's encoding, or as a numeric reference where it has none.
+  std::string sample(const PageEncoding& e) {
+    for (;;) {
+      const unsigned i = pick(5);
+      if (!e.chars[i]) continue;
+      if (e.chars[i][0]) return e.chars[i];
+      std::string ref;
+      for (unsigned cp : kSampleCodePoints[i]) {
+        if (cp) ref += "&#" + std::to_string(cp) + ";";
+      }
+      return ref;
+    }
+  }
+
+  // Links whose paths stay in UTF-8 and whose queries a browser writes in the page's encoding.
+  std::string encodedPiece(const PageEncoding& e) {
+    switch (pick(5)) {
+      case 0:
+        return "<a href=\"/" + sample(e) + ".html\">" + sample(e) + "</a>";
+      case 1:
+        return "<a href=\"?q=" + sample(e) + "&r=" + sample(e) + "\">t</a>";
+      case 2:
+        return "<img src=\"" + sample(e) + ".png?" + sample(e) + "#" + sample(e) + "\">";
+      case 3:
+        return "<link href=\"http://o.example/" + sample(e) + "?" + sample(e) + "\">";
+      default:
+        return "<p>" + sample(e) + "</p>";
+    }
+  }
+
   template <size_t N>
   const char* oneOf(const char* const (&words)[N]) {
     return words[pick(N)];
@@ -151,7 +235,8 @@ class PageMaker {
     static const char* const kLinks[] = {"a.html", "../up/b.html", "/root/c.png", "?q=1&amp;r=2", "#frag",
                                          "d/e.js", "x%20y.html",   "http://o.example/p", "&#47;slash",
                                          "f&amp;g.css", "t&copy=1", "line\nfeed.html", " trim.html ",
-                                         "?a=1&lang=en", "p&#x2F;q", "&AMP;r", "s&ampt", "q?x=1&amp=2"};
+                                         "?a=1&lang=en", "p&#x2F;q", "&AMP;r", "s&ampt", "q?x=1&amp=2",
+                                         "cr\rlf.html", "crlf\r\n.html", "\r\rtwo.html"};
     // Links that only the URL Standard's parser writes as a browser does: spaces, non-ASCII, NUL.
     static const char* const kUrlStandardLinks[] = {"caf&#233;.html", "u&copy;.html", "s p a c e.html", "x&notit;",
                                                     "e&#128;", "n&#0;", "h&#x110000;", "back\\slash"};
@@ -215,7 +300,7 @@ class PageMaker {
 
   std::string text() {
     static const char* const kText[] = {"Hello ", "(<) ", "a < b ", "a << ", "x&amp;y ", "1 &lt; 2 ", "\n", "<3 ",
-                                        "</> ", "</ x> ", "<?php x ?>", "caf\xc3\xa9 "};
+                                        "</> ", "</ x> ", "<?php x ?>", "caf\xc3\xa9 ", "\r", "\r\n", "\n\r"};
     return oneOf(kText);
   }
 
@@ -268,8 +353,40 @@ class PageMaker {
     return oneOf(kRaw);
   }
 
+  // Elements nested deep inside svg or math, some by long names, each closed by its whole
+  // name: the style inside is foreign (its <a> a link) until the last is closed, and an
+  // integration point's is HTML again.
+  std::string deepForeign() {
+    const bool svg = pick(2) != 0;
+    const unsigned depth = 1 + pick(pick(4) == 0 ? 120 : 12);
+    std::vector<std::string> names;
+    std::string s = svg ? "<svg>" : "<math>";
+    for (unsigned i = 0; i < depth; ++i) {
+      std::string name = svg ? "g" : "mrow";
+      if (pick(3) == 0) name = "x-" + std::string(8 + pick(60), static_cast<char>('a' + pick(26))) + std::to_string(i);
+      names.push_back(name);
+      s += "<" + name + ">";
+    }
+    const unsigned kind = pick(3);
+    if (kind == 0) s += "<style><a href=deep-style.html></style>";
+    if (kind == 1) s += svg ? "<foreignObject><style><a href=no.html></style></foreignObject>"
+                            : "<mi><style><a href=no.html></style></mi>";
+    if (kind == 2) s += "<a href=deep-a.html>t</a>";
+    for (size_t i = names.size(); i-- > 0;) s += "</" + names[i] + ">";
+    s += svg ? "</svg>" : "</math>";
+    return s + "<style><a href=no.html></style>";
+  }
+
   std::string piece() {
-    switch (pick(16)) {
+    switch (pick(19)) {
+      case 16:
+        return deepForeign();
+      case 17: {
+        // A base in a template's contents is none of the document's; one in the body is.
+        static const char* const kBases[] = {"<template><base href=http://t.example/in-template/></template>",
+                                             "<p><base href=\"http://body.example/b/\">", "<base href=\"../body/\">"};
+        return pick(3) == 0 ? oneOf(kBases) : text();
+      }
       case 0:
       case 1:
       case 2:
@@ -304,6 +421,20 @@ class PageMaker {
 
   std::mt19937 random_;
 };
+
+// Pages in the encodings of kPageEncodings, some named only by a late <meta>: read again in it.
+TEST(Parse5Differential, EncodedPagesGiveParse5sLinks) {
+  Scratch scratch;
+  std::vector<std::string> names;
+  PageMaker maker(QV_PAGE_SEED + 1);
+  for (int i = 0; i < QV_PAGE_COUNT; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "e%03d.html", i);
+    std::ofstream(scratch.dir + "/" + name, std::ios::binary) << maker.encodedPage();
+    names.push_back(name);
+  }
+  compareOnPages(scratch.dir, names);
+}
 
 TEST(Parse5Differential, GeneratedPagesGiveParse5sLinks) {
   Scratch scratch;

@@ -4,6 +4,7 @@
 #include <apr_pools.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -306,6 +307,53 @@ TEST(TextDecoder, InvalidMultiByteInputIsReplaced) {
                            {2}),
             "a\xEF\xBF\xBD"
             "b");
+}
+
+// Input made of errors costs each byte a bounded number of looks, in one block as in many:
+// a search begun again from each error to the block's end would look at a 128 KiB block's
+// bytes some 30,000 times each. The bytes looked at are the decoder's own count.
+TEST(TextDecoder, ErrorsCostLinearWork) {
+  struct Row {
+    const char* what;
+    Encoding encoding;
+    std::string unit;  // repeated to 128 KiB
+    std::string tail;  // once after them
+  };
+  const std::vector<Row> rows = {
+      {"Big5 leads before ASCII", Encoding::Big5, "\x81 ", ""},
+      {"Big5 leads before ASCII, a lone byte at the end", Encoding::Big5, "\x81 ", "\x80"},
+      {"Big5 lone bytes", Encoding::Big5, "\x80 ", ""},
+      {"Big5 leads before lone bytes", Encoding::Big5, "\x81\x80", ""},
+      {"EUC-JP leads before ASCII", Encoding::EucJp, "\xA1 ", ""},
+      {"EUC-JP leads before ASCII, a lone byte at the end", Encoding::EucJp, "\xA1 ", "\xFF"},
+      {"EUC-JP three-byte starts before ASCII", Encoding::EucJp, "\x8F\xA1 ", "\x80"},
+      {"EUC-JP lone bytes and leads", Encoding::EucJp, "\x80\xA1", ""},
+      {"Shift_JIS leads before ASCII", Encoding::ShiftJis, "\x81 ", ""},
+      {"GBK leads before ASCII", Encoding::Gbk, "\x81 ", ""},
+      {"gb18030 four-byte starts cut", Encoding::Gb18030, "\x81\x30 ", ""},
+      {"EUC-KR unmapped pairs", Encoding::EucKr, "\xA2\xE8", ""},
+      {"ISO-2022-JP escapes cut", Encoding::Iso2022Jp, "\x1B$", ""},
+  };
+  const size_t kSize = size_t{128} << 10;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string input;
+    while (input.size() < kSize) input += row.unit;
+    input += row.tail;
+    for (size_t block : {input.size(), size_t{65536}, size_t{4096}, size_t{7}}) {
+      TextDecoder d;
+      ASSERT_EQ(openTextDecoder(&d, row.encoding), APR_SUCCESS);
+      std::unique_ptr<char[]> out(new char[decodedBound(block)]);
+      size_t text = 0;
+      for (size_t at = 0; at < input.size(); at += block) {
+        const size_t n = std::min(block, input.size() - at);
+        text += decodeBlock(&d, input.data() + at, n, at + n == input.size(), out.get()).length;
+      }
+      EXPECT_GT(text, input.size() / 2) << "in blocks of " << block;
+      EXPECT_LE(d.bytesLookedAt, 4 * input.size()) << "in blocks of " << block;
+      closeTextDecoder(&d);
+    }
+  }
 }
 
 TEST(TextDecoder, LoneBytesAsTheStandardReadsThem) {

@@ -11,6 +11,17 @@
 
 namespace {
 
+std::string repeated(const std::string& piece, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+// Two names of 30 bytes that part only in their last, and a nesting deeper than 256.
+const std::string kLongName = std::string(29, 'l');
+const std::string kDeepGroups = repeated("<g>", 300);
+const std::string kDeepGroupTags = repeated(" g", 300);
+
 struct TagCase {
   const char* what;
   std::string document;
@@ -129,6 +140,18 @@ const TagCase kForeignContent[] = {
     {"image stays image in svg", "<svg><image src=x.png href=h></svg>", "svg image /svg"},
     {"links inside template", "<template><a href=t></template>", "template a[href=t] /template"},
     {"a links in svg", "<svg><a href=s.svg></a></svg>", "svg a[href=s.svg] /a /svg"},
+    {"an end tag closes only an element of its whole name",
+     "<svg><" + kLongName + "x><foreignObject></" + kLongName + "y><style><a href=no></style>",
+     "svg " + kLongName + "x foreignobject /" + kLongName + "y style /style"},
+    {"and by its whole name it does close",
+     "<svg><" + kLongName + "x><foreignObject></" + kLongName + "X><style><a href=in></style>",
+     "svg " + kLongName + "x foreignobject /" + kLongName + "x style a[href=in] /style"},
+    {"an integration point deeper than 256 elements",
+     "<svg>" + kDeepGroups + "<foreignObject><style><a href=no></style>",
+     "svg" + kDeepGroupTags + " foreignobject style /style"},
+    {"300 elements closed one by one",
+     "<svg>" + kDeepGroups + repeated("</g>", 300) + "<foreignObject></svg><style><a href=no></style>",
+     "svg" + kDeepGroupTags + repeated(" /g", 300) + " foreignobject /svg style /style"},
 };
 
 void checkCases(const TagCase* cases, size_t n) {

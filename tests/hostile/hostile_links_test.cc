@@ -111,6 +111,59 @@ const HostileDocument kDocuments[] = {
      16,
      {{"<bass", 1}, {" href=a/", 40000}, {"><a href=x>", 1}},
      {"-R", "-G", "http://h/"}},
+    // Decoding errors by the million, each a lead byte before an ASCII one: every error is
+    // one step on, not a search of the rest of the block again. Beside it as many lone
+    // error bytes, which never searched further than the next.
+    {"Big5LeadsBeforeAscii",
+     {{"<meta charset=big5>", 1}, {"\x81 ", 1000000}, {"<a href=x>", 1}},
+     {{"x\n", 1}},
+     1.5,
+     {{"<meta charset=big5>", 1}, {"\x80 ", 1000000}, {"<a href=x>", 1}},
+     {"-b"}},
+    {"EucJpLeadsBeforeAscii",
+     {{"<meta charset=euc-jp>", 1}, {"\xa1 ", 1000000}, {"<a href=x>", 1}},
+     {{"x\n", 1}},
+     1.5,
+     {{"<meta charset=euc-jp>", 1}, {"\x80 ", 1000000}, {"<a href=x>", 1}},
+     {"-b"}},
+    // Under -b every link waits for a base that may stand anywhere: past a bound in memory
+    // the waiting ones go to a temporary file, so that memory stays flat.
+    {"TwoMillionLinksWithoutABase",
+     {{"<a href=x>", 2000000}},
+     {{"http://h/x\n", 2000000}},
+     0,
+     {},
+     {"-b", "-G", "http://h/"}},
+    // Records of an odd size, which the file's read-back blocks cut.
+    {"TwoMillionLinksBeforeTheirBase",
+     {{"<a href=xy>", 2000000}, {"<base href=http://b/>", 1}},
+     {{"http://b/xy\n", 2000000}},
+     0,
+     {},
+     {"-b", "-G", "http://h/"}},
+    // Records longer than a read-back block.
+    {"LongLinksBeforeTheirBase",
+     {{"<a href=", 1}, {"y", 100000}, {"><img src=", 1}, {"z", 300000}, {">", 1}, {"<a href=x>", 200000},
+      {"<base href=http://b/>", 1}},
+     {{"http://b/", 1}, {"y", 100000}, {"\nhttp://b/", 1}, {"z", 300000}, {"\n", 1}, {"http://b/x\n", 200000}},
+     1.5,
+     {},
+     {"-b", "-G", "http://h/"}},
+    // A <meta> at the end of a large page names another encoding: the page is read again
+    // from its start, in flat memory and about twice the time of one reading.
+    {"LateMetaAtTheEndOfALargePage",
+     {{"<a href=x>", 1}, {"<p>text <!-- y --></p>\n", 4000000}, {"<meta charset=euc-jp><a href=\"\xa4\xa2\">", 1}},
+     {{"x\n\xe3\x81\x82\n", 1}},
+     0,
+     {{"<a href=x>", 1}, {"<p>text <!-- y --></p>\n", 4000000}, {"<meta charset=cp1252><a href=\"\xa4\xa2\">", 1}},
+     {"-b"}},
+    // A million svg elements open: each is kept, by its whole name, in a few dozen bytes.
+    {"MillionOpenSvgElements",
+     {{"<svg>", 1}, {"<g>", 1000000}, {"<foreignObject><style><a href=no></style><a href=x>", 1}},
+     {{"x\n", 1}},
+     12,
+     {},
+     {"-b"}},
 };
 
 class HostileLinks : public ::testing::TestWithParam<HostileDocument> {};

@@ -3,6 +3,7 @@
 // the bad-input table in hostile_links_test.cc.)
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,72 @@ TEST(HostileResolvedLinks, LongLinksStayWithinEightTimesTheirLength) {
     const uint64_t size = sizeOf(c.document);
     if (kMemoryIsMeasured) {
       EXPECT_LE(static_cast<uint64_t>(run.maxRssKilobytes) * 1024, bound.forInput(size)) << "input " << size;
+    }
+  }
+}
+
+// The digest of a file read in blocks: an output of many megabytes is never held whole here.
+StreamDigest digestOfFile(const std::string& path) {
+  StreamDigest digest;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    addToDigest(digest, block.data(), static_cast<size_t>(in.gcount()));
+  }
+  return digest;
+}
+
+struct HugeLink {
+  const char* name;
+  std::vector<std::string> options;
+  Pieces document;
+  Pieces expected;
+  // The link as the run holds it once read: under -b a page without a charset is
+  // windows-1252, and each byte of "\xC3\xA9" becomes a character of two bytes.
+  uint64_t linkBytes;
+};
+
+// One link of 10 MiB whose every byte is encoded, or of spaces each written as "%20",
+// written to a file, where a record goes out whole: no copy of the link, its URL or its
+// record may stack up past six times the link beside what the run takes anyway.
+TEST(HostileResolvedLinks, OneHugeLinkStaysWithinSixTimesItsLength) {
+  constexpr uint64_t kPairs = 5 * kMiB;
+  constexpr uint64_t kSpaces = 10 * kMiB;
+  // Short links on either side: the long record goes out between them, in its place.
+  const Pieces accented = {{"<a href=http://h/a><a href=\"http://h/", 1}, {"\xC3\xA9", kPairs}, {"\"><a href=b>", 1}};
+  const Pieces spaces = {{"<a href=http://h/a><a href=\"http://h/", 1}, {" ", kSpaces}, {"x\"><a href=b>", 1}};
+  const Pieces spacesOut = {{"http://h/a\nhttp://h/", 1}, {"%20", kSpaces}, {"x\nb\n", 1}};
+  const std::vector<HugeLink> links = {
+      {"ResolvedAccented", {"-R"}, accented, {{"http://h/a\nhttp://h/", 1}, {"%C3%A9", kPairs}, {"\nb\n", 1}}, 2 * kPairs},
+      {"ResolvedSpaces", {"-R"}, spaces, spacesOut, kSpaces},
+      {"BrowserAccented", {"-b"}, accented, {{"http://h/a\nhttp://h/", 1}, {"%C3%83%C2%A9", kPairs}, {"\nb\n", 1}},
+       4 * kPairs},
+      {"BrowserSpaces", {"-b"}, spaces, spacesOut, kSpaces},
+  };
+  for (const HugeLink& c : links) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratchDir() + "/" + c.name + ".html";
+    const std::string outPath = scratchDir() + "/" + c.name + ".out";
+    writePieces(path, c.document);
+    ProgramInput input;
+    input.stdinPath = "/dev/null";
+    input.stdoutPath = outPath;
+    std::vector<std::string> command = {kQvlinks};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    command.push_back(path);
+    const ProgramRun run = runProgram(command, input);
+    unlink(path.c_str());
+    EXPECT_EQ(run.exitCode, 0) << "signal " << run.signal;
+    EXPECT_EQ(run.err, "");
+    const StreamDigest got = digestOfFile(outPath);
+    unlink(outPath.c_str());
+    const StreamDigest want = digestOf(c.expected);
+    EXPECT_EQ(got.size, want.size);
+    EXPECT_TRUE(got == want);
+    const MemoryBound bound{baselineBytes(), 6, 0};
+    if (kMemoryIsMeasured) {
+      EXPECT_LE(static_cast<uint64_t>(run.maxRssKilobytes) * 1024, bound.forInput(c.linkBytes))
+          << "link of " << c.linkBytes << " bytes";
     }
   }
 }

@@ -94,6 +94,22 @@ TEST(StreamedLinks, BrowserReadingAtEveryBlockEdge) {
   }
 }
 
+// -b -l: a CR LF cut by a block's edge ends one line, a lone CR one, from a file and a pipe.
+TEST(StreamedLinks, BrowserLinesAcrossBlockEdges) {
+  const std::string head = "<meta charset=utf-8>";
+  for (size_t cut = 0; cut < 6; ++cut) {
+    const std::string text(kBlock - head.size() - cut, 'x');
+    const std::string document = head + text + "\r\n\r\r\n<a href=a>\r\r\n<a href=b>";
+    const std::string path = writeScratchFile("lines.html", document);
+    const std::string want = path + "\t4\ta\thref\ta\n" + path + "\t6\ta\thref\tb\n";
+    EXPECT_EQ(runProgram({QV_QVLINKS_PATH, "-b", "-l", path}).out, want) << "cut " << cut << " from a file";
+    ProgramInput piped;
+    for (size_t at = 0; at < document.size(); at += 65521) piped.stdinPieces.push_back(document.substr(at, 65521));
+    const std::string wantPiped = "/dev/stdin\t4\ta\thref\ta\n/dev/stdin\t6\ta\thref\tb\n";
+    EXPECT_EQ(runProgram({QV_QVLINKS_PATH, "-b", "-l", "/dev/stdin"}, piped).out, wantPiped) << "cut " << cut;
+  }
+}
+
 // A UTF-16 page decoded in blocks whose edges cut its code units, and a comment open across
 // many blocks, which the tokenizer follows by its state rather than keeping.
 TEST(StreamedLinks, BrowserReadingOfLongPages) {

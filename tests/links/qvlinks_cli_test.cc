@@ -307,6 +307,17 @@ TEST(QvlinksOptions, ResolvedLinks) {
        "http://h/d/%C3%BC%20b.html\nhttp://h/d/a|b%5Ec\nhttp://h/d/x#y#z\nhttp://h/d/%zz\nhttps://example.com/\n"
        "http://127.0.0.1/\n"},
       {"mailto after a base", "<base href=http://b/><a href=mailto:x@y>", R, "mailto:x@y\n"},
+      // A browser freezes no data: or javascript: base, and a template's contents are no
+      // part of the document.
+      {"a data: base leaves the document's URL, and is still the first",
+       "<base href=\"data:text/html,x\"><a href=\"rel.html\"><base href=http://b/>", {"-R", "-l", "-G", "http://h/d/", "PAGE"},
+       "PAGE\t1\ta\thref\thttp://h/d/rel.html\n"},
+      {"so does a javascript: base, in any case", "<base href=' JavaScript:void(0)'><a href=x>", R, "http://h/d/x\n"},
+      {"a base in a template is none of the document's",
+       "<template><base href=http://t/></template><link href=a><base href=http://b/><a href=c>", R,
+       "http://b/a\nhttp://b/c\n"},
+      {"nor in a template within a template", "<template><template></template><base href=http://t/></template>"
+       "<base href=http://b/><a href=c>", R, "http://b/c\n"},
   };
   runLinkCases(cases, "resolved");
 }
@@ -336,14 +347,155 @@ TEST(QvlinksOptions, BrowserReading) {
        "http://h/d/ok\n"},
       {"attributes by whole name, srcset as -a reads it", "<img lowsrc=l.png src=s.png rc=r.png srcset=\"a.png 1x, b.png 2x\">",
        B, "http://h/d/l.png\nhttp://h/d/s.png\nhttp://h/d/a.png\nhttp://h/d/b.png\n"},
+      {"srcset by the standard's parser: invalid descriptors drop their candidate",
+       "<img srcset=\"a.png 1x, b.png 0w, c.png 1X, d.png 100w 2x, e.png 50h\">", B, "http://h/d/a.png\n"},
+      {"srcset: widths, heights beside them, densities of any float form",
+       "<img srcset=\"f.png 100w 50h, g.png 2.5x, h.png -1x, i.png 1x 2x, j.png 0x, k.png 1e1x, l.png 1.x,"
+       "m.png 5w 5w, n.png (x) 1x, o.png,, p.png 1x (junk, q.png 3x\">",
+       B, "http://h/d/f.png\nhttp://h/d/g.png\nhttp://h/d/j.png\nhttp://h/d/k.png\nhttp://h/d/o.png\n"},
+      {"srcset without -b: every candidate, as -a reads it",
+       "<img srcset=\"a.png 1x, b.png 0w, c.png 1X, d.png 100w 2x, e.png 50h\">", {"-a", "-R", "-G", "http://h/d/p.html"},
+       "http://h/d/a.png\nhttp://h/d/b.png\nhttp://h/d/c.png\nhttp://h/d/d.png\nhttp://h/d/e.png\n"},
+      // The first base serves every link of the document, wherever it stands.
+      {"a base after the head serves the links before it, with their own lines and labels",
+       "<p>text</p>\n<a href=a.html>\n<body><base href=\"//o.example/d/\"><img src=i.png>\n<base href=http://no/>",
+       {"-b", "-l", "-G", "http://h/d/p.html", "PAGE"},
+       "PAGE\t2\ta\thref\thttp://o.example/d/a.html\nPAGE\t3\timg\tsrc\thttp://o.example/d/i.png\n"},
+      {"a base at the end of the body", "<a href=a><div><a href=b></div><base href=http://b/>", B,
+       "http://b/a\nhttp://b/b\n"},
+      {"no base: the document's URL at the end", "<a href=a><div></div></body><a href=b>", B,
+       "http://h/d/a\nhttp://h/d/b\n"},
+      {"a base in a template is none of the document's",
+       "<a href=a><template><base href=http://t/></template><a href=b><base href=http://b/>", B,
+       "http://b/a\nhttp://b/b\n"},
+      {"a data: base leaves the document's URL", "<base href=\"data:text/html,x\"><a href=rel.html>", B,
+       "http://h/d/rel.html\n"},
+      // A query in the document's encoding; the path, the fragment, ws and wss in UTF-8.
+      {"a query in windows-1251", "<meta charset=windows-1251><a href=\"/\xef?q=\xef\xf0\">", B,
+       "http://h/%D0%BF?q=%EF%F0\n"},
+      {"a query on an undeclared page, in windows-1252", "<a href=\"?q=\xe9\">", B, "http://h/d/p.html?q=%E9\n"},
+      {"a character the encoding lacks as &#N;", "<meta charset=windows-1251><a href=\"?q=&#233;&#x4E2D;x\">", B,
+       "http://h/d/p.html?q=%26%23233%3B%26%2320013%3Bx\n"},
+      {"fragments, ws and non-special schemes in UTF-8",
+       "<meta charset=windows-1251><a href=\"?\xef#\xef\"><a href=\"wss://w/?\xef\"><a href=\"mailto:m?\xef\">", B,
+       "http://h/d/p.html?%EF#%D0%BF\nwss://w/?%D0%BF\nmailto:m?%D0%BF\n"},
+      {"a query in Shift_JIS", "<meta charset=shift_jis><a href=\"?q=\x82\xa0\">", B,
+       "http://h/d/p.html?q=%82%A0\n"},
+      {"a base's query too", "<meta charset=windows-1251><base href=\"?\xef\"><a href=\"#f\">", B,
+       "http://h/d/p.html?%EF#f\n"},
       {"a UTF-16 page", utf16le("<a href=x.html>"), B, "http://h/d/x.html\n"},
       {"script and style text is no markup", "<style><a href=no></style><script>'<a href=no>'</script><a href=y>", B,
        "http://h/d/y\n"},
       {"noscript is markup", "<noscript><img src=n.png></noscript>", B, "http://h/d/n.png\n"},
       {"labelled: the line of each tag's <", "<p>\n<a\nhref=x title='a\nb'>\n<img src=y>", {"-b", "-l", "-G", "http://h/d/", "PAGE"},
        "PAGE\t2\ta\thref\thttp://h/d/x\nPAGE\t5\timg\tsrc\thttp://h/d/y\n"},
+      {"labelled: CR LF, a lone CR and LF each end a line, as a browser counts them",
+       "<p>\r<a href=a>\r\n<a href=b>\n\r<a href=c title='\r\r'>\r\n\r<img src=d>", {"-b", "-l", "-G", "http://h/d/", "PAGE"},
+       "PAGE\t2\ta\thref\thttp://h/d/a\nPAGE\t3\ta\thref\thttp://h/d/b\nPAGE\t5\ta\thref\thttp://h/d/c\n"
+       "PAGE\t9\timg\tsrc\thttp://h/d/d\n"},
   };
   runLinkCases(cases, "browser");
+}
+
+// Past the prescan's 1024 bytes.
+const std::string kLateMeta = "<!--" + std::string(1100, '-') + "-->";
+
+struct LateMetaCase {
+  const char* what;
+  std::string document;
+  std::string out;
+};
+
+// A <meta> that names another encoding while the first is tentative has the page read again
+// from its start in it, as a browser reads it: the same from a file and from a pipe that
+// hands the page over in pieces, and no record written twice.
+TEST(QvlinksOptions, BrowserReadsAgainInTheEncodingALateMetaNames) {
+  const std::vector<LateMetaCase> cases = {
+      {"a meta after the first 1024 bytes", kLateMeta + "<meta charset=shift_jis><a href=\"/\x82\xa0\">",
+       "http://h/%E3%81%82\n"},
+      {"the first reading's records are not written again",
+       "<base href=http://b/>" + kLateMeta + "<a href=one><meta charset=euc-jp><a href=\"/\xa4\xa2\">",
+       "http://b/one\nhttp://b/%E3%81%82\n"},
+      {"a content type's charset", kLateMeta + "<meta http-equiv=Content-Type content=\"text/html; charset=euc-jp\">"
+                                               "<a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"a meta in the body", kLateMeta + "<p>text</p><div><meta charset=euc-jp></div><a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"a meta in a template's contents", kLateMeta + "<template><meta charset=euc-jp></template><a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"a query in the new encoding", kLateMeta + "<meta charset=shift_jis><a href=\"?q=\x82\xa0\">",
+       "http://h/d/p.html?q=%82%A0\n"},
+      {"a meta the prescan missed in a script's text: the tree's first meta",
+       "<script>'<meta charset=shift_jis>'</script><meta charset=utf-8><a href=\"/\xe3\x81\x82\">",
+       "http://h/%E3%81%82\n"},
+      {"the first meta settles the encoding: a second changes nothing",
+       kLateMeta + "<meta charset=windows-1252><meta charset=shift_jis><a href=\"/\x82\xa0\">",
+       "http://h/%E2%80%9A%C2%A0\n"},
+      {"a meta naming UTF-16 names UTF-8", kLateMeta + "<meta charset=utf-16le><a href=\"/\xe3\x81\x82\">",
+       "http://h/%E3%81%82\n"},
+      {"x-user-defined is read as windows-1252", kLateMeta + "<meta charset=x-user-defined><a href=\"/\x82\">",
+       "http://h/%E2%80%9A\n"},
+      {"a byte order mark is certain", "\xef\xbb\xbf" + kLateMeta + "<meta charset=shift_jis><a href=\"/\xe3\x81\x82\">",
+       "http://h/%E3%81%82\n"},
+      {"an unknown label is no meta of an encoding", kLateMeta + "<meta charset=nonesuch><a href=\"/\xe9\">",
+       "http://h/%C3%A9\n"},
+      {"the first of two charsets", kLateMeta + "<meta charset=euc-jp charset=windows-1252><a href=\"/\xa4\xa2\">",
+       "http://h/%E3%81%82\n"},
+      {"an end tag is no meta", kLateMeta + "</meta charset=shift_jis><a href=\"/\x82\xa0\">",
+       "http://h/%E2%80%9A%C2%A0\n"},
+  };
+  int n = 0;
+  for (const LateMetaCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = writeScratchFile("late-meta" + std::to_string(++n) + ".html", c.document);
+    const ProgramRun fromFile = runProgram(withProgram({"-b", "-G", "http://h/d/p.html", page}));
+    EXPECT_EQ(fromFile.out, c.out);
+    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(fromFile.exitCode, 0);
+    ProgramInput piped;
+    // The prescan's first bytes and the meta each cut across pieces.
+    const size_t first = std::min<size_t>(700, c.document.size() / 2);
+    const size_t half = first + (c.document.size() - first) / 2;
+    piped.stdinPieces = {c.document.substr(0, first), c.document.substr(first, half - first), c.document.substr(half)};
+    const ProgramRun fromPipe = runProgram(withProgram({"-b", "-G", "http://h/d/p.html", "-"}), piped);
+    EXPECT_EQ(fromPipe.out, c.out);
+    EXPECT_EQ(fromPipe.err, "");
+    EXPECT_EQ(fromPipe.exitCode, 0);
+    // Standard input that is a file is read again from its offset, as a named file is.
+    ProgramInput redirected;
+    redirected.stdinPath = page;
+    const ProgramRun fromRedirect = runProgram(withProgram({"-b", "-G", "http://h/d/p.html", "-"}), redirected);
+    EXPECT_EQ(fromRedirect.out, c.out);
+    EXPECT_EQ(fromRedirect.err, "");
+  }
+}
+
+// Labelled records of the reading again count their lines from the page's start.
+TEST(QvlinksOptions, BrowserReadingAgainKeepsLines) {
+  const std::string document = "<a href=a>\n" + kLateMeta + "\n<meta charset=euc-jp>\r\n<a href=\"\xa4\xa2\">\n";
+  const std::string page = writeScratchFile("late-meta-lines.html", document);
+  const ProgramRun run = runProgram(withProgram({"-b", "-l", "-G", "http://h/", page}));
+  EXPECT_EQ(run.out, page + "\t1\ta\thref\thttp://h/a\n" + page + "\t4\ta\thref\thttp://h/%E3%81%82\n");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+// Standard input is held from its start only so far: a meta past that leaves the first
+// reading standing, and one line on standard error says so.
+TEST(QvlinksOptions, BrowserReadingOfAPipePastWhatIsHeld) {
+  const std::string document =
+      "<a href=\"/\xa4\xa2\">" + kLateMeta + "<!--" + std::string(size_t{5} << 20, 'x') +
+      "--><meta charset=euc-jp><a href=\"/\xa4\xa2\">";
+  ProgramInput piped;
+  piped.stdinPieces = {document};
+  const ProgramRun run = runProgram(withProgram({"-b", "-G", "http://h/", "-"}), piped);
+  EXPECT_EQ(run.out, "http://h/%C2%A4%C2%A2\nhttp://h/%C2%A4%C2%A2\n");
+  EXPECT_EQ(run.err, "qvlinks: -: a <meta> names EUC-JP past the first 4194304 bytes; read as windows-1252\n");
+  EXPECT_EQ(run.exitCode, 0);
+  // The same page as a file is read again from its start, however far the meta stands.
+  const std::string page = writeScratchFile("late-meta-far.html", document);
+  const ProgramRun fromFile = runProgram(withProgram({"-b", "-G", "http://h/", page}));
+  EXPECT_EQ(fromFile.out, "http://h/%E3%81%82\nhttp://h/%E3%81%82\n");
+  EXPECT_EQ(fromFile.err, "");
 }
 
 TEST(QvlinksOptions, LabelledAndNulRecords) {

@@ -1,6 +1,7 @@
-// QV_NO_SIMD=1 takes the plain loops of the run searches: qvlinks must print the same bytes
-// with and without it, on runs of white space, names and unquoted values of every length
-// around the loads' widths (16 and 32 bytes), at every offset, up to the document's last byte.
+// QV_NO_SIMD=1 takes the plain loops of the run searches, the default scanner's and -b's:
+// qvlinks must print the same bytes with and without it, on runs of white space, names and
+// unquoted values of every length around the loads' widths (16 and 32 bytes), at every
+// offset, up to the document's last byte.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,7 +21,8 @@ std::string run(std::mt19937& random, const std::string& bytes, size_t most) {
   return text;
 }
 
-// Tags whose white space, names and unquoted values run from none to 70 bytes.
+// Tags whose white space, names and unquoted values run from none to 70 bytes, and now and
+// then a script's escaped text.
 std::string runsDocument(std::mt19937& random, size_t tags) {
   const std::string spaces = " \t\n\r\f";
   const std::string nameBytes = "abcxyzHREF-_:.\x80\xc3";
@@ -38,6 +40,8 @@ std::string runsDocument(std::mt19937& random, size_t tags) {
       doc += run(random, valueBytes, 70);
     }
     doc += run(random, spaces, 70) + ">";
+    // Escaped script text, where -b searches for "-" and "<" a vector at a time.
+    if (random() % 8 == 0) doc += "<script><!--" + run(random, "ab -<>/script", 70) + "</script>";
   }
   return doc;
 }
@@ -54,7 +58,8 @@ TEST(PlainRunSearches, GiveTheSameLinksAtEveryLengthAndOffset) {
   std::mt19937 random(21);
   const std::string shortDoc = runsDocument(random, 40);
   ASSERT_GT(shortDoc.size(), 400u);
-  for (const std::vector<std::string>& options : {std::vector<std::string>{"-l", "-a"}, std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-l", "-a"}, std::vector<std::string>{}, std::vector<std::string>{"-b", "-l", "-a"}}) {
     std::vector<std::string> argv{kQvlinks};
     argv.insert(argv.end(), options.begin(), options.end());
     for (size_t n = 0; n <= 400; ++n)

@@ -35,6 +35,11 @@ struct LinkReporter {
   LineCount* lines;
 };
 
+// Queries are the reporter's business: the stand-in writes none.
+void setQueryEncoder(LinkReporter*, QueryEncoder) {}
+// A reading again, after a late <meta>, writes nothing the stand-in keeps.
+void restartDocument(LinkReporter*) {}
+
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   std::string r(tag->tagStart, tag->tagEnd);
   // Labelled records number their lines from the count that scanFile moves with the window.
@@ -83,9 +88,9 @@ class ScanFile : public ::testing::Test {
     apr_file_t* file = nullptr;
     apr_os_file_t os = fd;
     EXPECT_EQ(apr_os_file_put(&file, &os, APR_FOPEN_READ, pool_), APR_SUCCESS);
-    LineCount lines{nullptr, 1};
+    LineCount lines{nullptr, 1, false, false};
     LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
-    const DocumentScan scan{&reporter, scanOptions, reporter.lines};
+    const DocumentScan scan{&reporter, scanOptions, reporter.lines, nullptr};
     recorded = tags;
     const apr_status_t status = scanFile(scan, Document{"", pool_, nullptr, nullptr, nullptr}, file);
     recorded = nullptr;
@@ -145,7 +150,7 @@ TEST_F(ScanFile, AFileGivesTheTagsOfTheWhole) {
 // The whole document in one buffer, with the same handler and options: what scanFile owes.
 std::vector<std::string> wholeScan(const std::string& document, unsigned options, unsigned scanOptions) {
   std::vector<std::string> tags;
-  LineCount lines{nullptr, 1};
+  LineCount lines{nullptr, 1, false, false};
   LinkReporter reporter{(options & LabelRecords) ? &lines : nullptr};
   if (reporter.lines) startLineCount(reporter.lines, document.data());
   recorded = &tags;

@@ -279,6 +279,53 @@ TEST_F(FanOut, LongRecordsAppendedWhole) {
   EXPECT_TRUE(appended == oneRun(dir, "find . -name '*.html'", "-l")) << appended.size() << " records";
 }
 
+// Records with long pieces written to a file, where a long piece goes out from where the
+// program holds it, beside the same records through a pipe, where every byte is copied.
+TEST(SharedOutput, LongPiecesReachAFileAsTheyReachAPipe) {
+  const std::string run(300000, 'r');
+  std::string tabbed;  // under -l each tab is escaped: twelve long runs between escapes
+  for (int i = 0; i < 12; ++i) tabbed += run + "\t";
+  std::string shortOnes;
+  for (int i = 0; i < 5000; ++i) shortOnes += "<a href='s" + std::to_string(i) + "'>";
+  struct Shape {
+    const char* name;
+    std::vector<std::string> options;
+    std::string page;
+  };
+  const std::vector<Shape> shapes = {
+      {"one long link", {}, "<a href=first><a href='" + run + "'><a href=last>"},
+      {"a long link after a buffer of short ones", {}, shortOnes + "<a href='" + run + "'>" + shortOnes},
+      {"long links back to back", {"-0"}, "<a href='" + run + "'><img src='" + run + "x'>"},
+      {"twelve long runs between escapes", {"-l"}, "<a href='" + tabbed + "'><a href=after>"},
+      // The escapes after the long run fill the buffer while the run still waits in place.
+      {"a long run, then escapes past the buffer", {"-l"},
+       shortOnes + "<a href='" + run + std::string(200000, '\t') + "x'><a href=after>"},
+      {"a long JSON string", {"-j"}, "<a href='" + run + "\"" + run + "'>"},
+      {"a long path, query and fragment", {"-R", "-G", "http://h/"},
+       "<a href='" + run + "?" + run + "#" + run + "'><a href=after>"},
+      {"a long path, query and fragment labelled", {"-R", "-l", "-G", "http://h/"},
+       "<a href='" + run + "?" + run + "#" + run + "'><a href=after>"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string path = writeScratchFile("long-pieces.html", shape.page);
+    std::vector<std::string> command = {kQvlinks};
+    command.insert(command.end(), shape.options.begin(), shape.options.end());
+    command.push_back(path);
+    ProgramInput toPipe;
+    toPipe.digestOutput = true;
+    const ProgramRun piped = runProgram(command, toPipe);
+    const ProgramRun filed = runProgram(command);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(filed.exitCode, 0);
+    EXPECT_GT(filed.out.size(), run.size());
+    StreamDigest written;
+    addToDigest(written, filed.out.data(), filed.out.size());
+    EXPECT_EQ(written.size, piped.outDigest.size);
+    EXPECT_TRUE(written == piped.outDigest) << "the file begins: " << filed.out.substr(0, 100);
+  }
+}
+
 // Each write seen on its own, through a socket that keeps messages apart: at most PIPE_BUF
 // bytes, ending at a record's end; only a record longer than that comes in pieces.
 TEST(SharedOutput, EachWriteToAPipeEndsAtARecordsEnd) {

@@ -67,8 +67,9 @@ TEST_P(Install, PutsTheProgramsInBinAndThePagesInManOne) {
 }
 
 const std::string kCmakeInstall = shellQuote(QV_CMAKE_PATH) + " --install " + shellQuote(kBinaryDir);
-// The suite's own build is complete: -o build keeps make from touching it.
-const std::string kMakeInstall = "make -s -o build install BUILD=" + shellQuote(kBinaryDir);
+// make install ships the folder SHIP names; the suite's own build is complete, and -o ship
+// keeps make from configuring and building it as the profile-guided one.
+const std::string kMakeInstall = "make -s -o ship install SHIP=" + shellQuote(kBinaryDir);
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, Install,

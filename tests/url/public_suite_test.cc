@@ -49,6 +49,24 @@ const std::vector<Skip> kToAsciiSkips = {
     {"1.\u064A", "ICU 72 refuses the digit label \"1\" before an Arabic label by the Bidi Rule"},
 };
 
+// IdnaTestV2.json is generated from a newer Unicode than the 15.0 that ICU 72's tables
+// hold (host.cc carries the mapping changes of 15.1 for that ICU). Code points that 15.0
+// leaves unassigned are refused by ICU 72 as disallowed; the file's table has them valid.
+constexpr const char* kUnassignedIn15 =
+    "ICU 72 (Unicode 15.0) refuses a code point unassigned there that the file's newer table has valid";
+const std::vector<Skip> kIdnaSkips = {
+    {"\u2D0D\U0003F8CD\uA868\u05AE.\u2D1E", kUnassignedIn15},  // U+3F8CD
+    {"\u10AD\U0003F8CD\uA868\u05AE.\u10BE", kUnassignedIn15},
+    {"\u10AD\U0003F8CD\uA868\u05AE.\u2D1E", kUnassignedIn15},
+    {"\U00032931" "20.\u97F3.\uA8661.", kUnassignedIn15},  // U+32931
+    {"\U00032B9A" "9\uA369\u17D3.ss", kUnassignedIn15},    // U+32B9A
+    {"\U00032B9A" "9\uA369\u17D3.SS", kUnassignedIn15},
+    {"\U0003E8AC\u3002\u0729\u3002\uCBD95", kUnassignedIn15},  // U+3E8AC
+    {"\U0003E8AC\u3002\u0729\u3002\u110D\u1173\u11AC5", kUnassignedIn15},
+    {"\U0003E8AC.\u0729.\uCBD95", kUnassignedIn15},
+    {"\U0003E8AC.\u0729.\u110D\u1173\u11AC5", kUnassignedIn15},
+};
+
 std::string readSuite(const std::string& name) {
   std::ifstream in(std::string(QV_URL_SUITE_DIR) + "/" + name, std::ios::binary);
   std::stringstream text;
@@ -111,21 +129,22 @@ TEST(PublicSuite, EveryRowButTheSkippedOnes) {
   EXPECT_GT(checked, 850u);
 }
 
-// Each host as the suite runs it, "https://" before it and "/x" after: the host the URL
-// gets, or failure.
-TEST(PublicSuite, ToAsciiHostsButTheSkippedOnes) {
-  const std::string text = readSuite("toascii.json");
+// Each host as the suites run it, "https://" before it and "/x" after: the host the URL
+// gets, or failure. An empty input is left out as the suites' own runner leaves it out:
+// "https:///x" is a URL with the host "x", not the empty host.
+void checkHostRows(const char* suite, const std::vector<Skip>& skips, size_t atLeast) {
+  const std::string text = readSuite(suite);
   ASSERT_FALSE(text.empty());
   std::vector<JsonRow> rows;
   std::string error;
   ASSERT_TRUE(readJsonRows(text, &rows, &error)) << error;
   size_t checked = 0;
-  std::vector<bool> skipUsed(kToAsciiSkips.size());
+  std::vector<bool> skipUsed(skips.size());
   for (const JsonRow& row : rows) {
     if (row.isComment) continue;
     const std::string& input = row.strings.at("input");
-    if (skippedRow(input, kToAsciiSkips, &skipUsed) || row.loneSurrogate) continue;
-    SCOPED_TRACE("host <" + input + ">");
+    if (skippedRow(input, skips, &skipUsed) || row.loneSurrogate || input.empty()) continue;
+    SCOPED_TRACE(std::string(suite) + " host <" + input + ">");
     const std::string url = "https://" + input + "/x";
     UrlScratch scratch;
     UrlRecord record;
@@ -134,13 +153,19 @@ TEST(PublicSuite, ToAsciiHostsButTheSkippedOnes) {
     if (output == row.strings.end()) {
       EXPECT_FALSE(ok) << std::string(record.host.data(), record.host.size());
     } else {
-      ASSERT_TRUE(ok);
-      EXPECT_EQ(std::string(record.host.data(), record.host.size()), output->second);
+      EXPECT_TRUE(ok);
+      if (ok) {
+        EXPECT_EQ(std::string(record.host.data(), record.host.size()), output->second);
+      }
     }
     ++checked;
   }
-  for (size_t i = 0; i < kToAsciiSkips.size(); ++i) EXPECT_TRUE(skipUsed[i]) << kToAsciiSkips[i].input;
-  EXPECT_GT(checked, 35u);
+  for (size_t i = 0; i < skips.size(); ++i) EXPECT_TRUE(skipUsed[i]) << suite << ": " << skips[i].input;
+  EXPECT_GT(checked, atLeast);
 }
+
+TEST(PublicSuite, ToAsciiHostsButTheSkippedOnes) { checkHostRows("toascii.json", kToAsciiSkips, 35u); }
+
+TEST(PublicSuite, IdnaTestV2HostsButTheSkippedOnes) { checkHostRows("IdnaTestV2.json", kIdnaSkips, 1500u); }
 
 }  // namespace
