@@ -2,7 +2,8 @@
     python3 bench/warc_hostile.py DIR
 DIR/page-bomb.warc    a page whose gzip body decodes to a gibibyte, its links on either side
 DIR/image-bomb.warc   the same body as an image, which is never decoded
-DIR/members.warc.gz   an 8 MiB record in gzip members of one byte each, then a page"""
+DIR/members.warc.gz   an 8 MiB record in gzip members of one byte each, then a page
+DIR/large-page.warc   a page of 96 MB, neither chunked nor coded, then a page"""
 import gzip
 import os
 import sys
@@ -51,6 +52,10 @@ def main():
                 members[c] = gzip.compress(bytes([c]), 1, mtime=0)
             f.write(members[c])
         f.write(gzip.compress(page, 6, mtime=0))
+    large = b"<html>\n" + b'text <a href="x.html">.\n' * 4000000 + b"</html>\n"
+    with open(os.path.join(out, "large-page.warc"), "wb") as f:
+        f.write(response("https://big.example/large", ["Content-Type: text/html"], large))
+        f.write(page)
 
 
 main()
