@@ -12,6 +12,7 @@ namespace {
 void beginWindow(DocumentStream* stream) {
   if (stream->begun) return;
   beginScan(&stream->active, stream->window.bytes, *stream->scan);
+  if (stream->watching) watchBrowserEncoding(&stream->active.tokenizer, stream->guessed);
   stream->begun = true;
 }
 
@@ -33,10 +34,16 @@ void appended(DocumentStream* stream, size_t n, bool final) {
   if (!final && stream->pending < std::max(kBlock, window.length - stream->pending)) return;
   const char* const keep = scanSome(&stream->active, *stream->scan, window.bytes + window.length, final);
   stream->pending = 0;
+  if (stream->watching && stream->active.tokenizer.encodingChanged) {
+    stream->changed = true;
+    stream->changedTo = stream->active.tokenizer.changedTo;
+    return;
+  }
   if (!final) slideWindow(&window, keep, &stream->active, stream->scan->lines);
 }
 
 void addText(DocumentStream* stream, const char* text, size_t n, bool final) {
+  if (stream->changed) return;
   char* const to = windowEnd(stream, n);
   if (n) std::memcpy(to, text, n);
   appended(stream, n, final);
@@ -44,6 +51,7 @@ void addText(DocumentStream* stream, const char* text, size_t n, bool final) {
 
 // Under -b: bytes through the decoder into the window's text.
 void decodeInto(DocumentStream* stream, const char* bytes, size_t n, bool final) {
+  if (stream->changed) return;
   char* const out = windowEnd(stream, decodedBound(n));
   const DecodedText text = decodeBlock(&stream->decoder, bytes, n, final, out);
   if (text.bytes != out) std::memcpy(out, text.bytes, text.length);
@@ -55,6 +63,9 @@ void openDecoder(DocumentStream* stream, const char* bytes, size_t n) {
   const SniffedEncoding sniffed = sniffEncoding(bytes, n, charset, charset ? std::strlen(charset) : 0);
   stream->opened = openTextDecoder(&stream->decoder, sniffed.encoding) == APR_SUCCESS;
   if (stream->opened) useEncodingForQueries(*stream->scan, sniffed.encoding);
+  const bool tentative = sniffed.source == EncodingSource::Prescan || sniffed.source == EncodingSource::Default;
+  stream->watching = stream->mayReadAgain && tentative;
+  stream->guessed = sniffed.encoding;
 }
 
 }  // namespace
@@ -66,6 +77,7 @@ void startDocumentStream(DocumentStream* stream, const DocumentScan& scan, const
 }
 
 void feedDocumentStream(DocumentStream* stream, const char* bytes, size_t n) {
+  if (stream->changed) return;
   if (!(stream->scan->scanOptions & ReadAsBrowser)) {
     addText(stream, bytes, n, false);
     return;
@@ -88,7 +100,20 @@ void feedDocumentStream(DocumentStream* stream, const char* bytes, size_t n) {
   if (stream->opened && n > taken) decodeInto(stream, bytes + taken, n - taken, false);
 }
 
-void finishDocumentStream(DocumentStream* stream) {
+bool documentStreamChanged(const DocumentStream* stream, Encoding* to) {
+  if (stream->changed) *to = stream->changedTo;
+  return stream->changed;
+}
+
+void abandonDocumentStream(DocumentStream* stream) {
+  if (stream->opened) closeTextDecoder(&stream->decoder);
+  if (stream->begun) endScan(&stream->active);
+  std::free(stream->window.bytes);
+  std::free(stream->head);
+  *stream = DocumentStream{};
+}
+
+bool finishDocumentStream(DocumentStream* stream, Encoding* changedTo) {
   if (!(stream->scan->scanOptions & ReadAsBrowser)) {
     addText(stream, nullptr, 0, true);
   } else if (stream->opened) {
@@ -97,9 +122,8 @@ void finishDocumentStream(DocumentStream* stream) {
     openDecoder(stream, stream->head, stream->headLength);
     if (stream->opened) decodeInto(stream, stream->head, stream->headLength, true);
   }
-  if (stream->opened) closeTextDecoder(&stream->decoder);
-  if (stream->begun) endScan(&stream->active);
-  std::free(stream->window.bytes);
-  std::free(stream->head);
-  *stream = DocumentStream{};
+  const bool whole = !stream->changed;
+  if (!whole && changedTo) *changedTo = stream->changedTo;
+  abandonDocumentStream(stream);
+  return whole;
 }

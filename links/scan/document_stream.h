@@ -21,6 +21,13 @@ struct DocumentStream {
   size_t headLength;
   bool opened;
   TextDecoder decoder;
+  // Under -b, for a document whose bytes can be given again: a late <meta> naming another
+  // encoding than the one guessed stops the reading, which is to begin again in changedTo.
+  bool mayReadAgain;
+  bool watching;
+  bool changed;
+  Encoding guessed;
+  Encoding changedTo;
 };
 
 void startDocumentStream(DocumentStream* stream, const DocumentScan& scan, const Document& document);
@@ -28,5 +35,14 @@ void startDocumentStream(DocumentStream* stream, const DocumentScan& scan, const
 // The document's next n bytes.
 void feedDocumentStream(DocumentStream* stream, const char* bytes, size_t n);
 
-// The document has ended: the rest is scanned and the stream's memory released.
-void finishDocumentStream(DocumentStream* stream);
+// True once a late <meta> stopped the reading (see mayReadAgain): the caller drops the stream
+// (abandonDocumentStream), restarts the document and feeds a stream begun in *to from the start.
+bool documentStreamChanged(const DocumentStream* stream, Encoding* to);
+
+// The stream's memory released, nothing more scanned.
+void abandonDocumentStream(DocumentStream* stream);
+
+// The document has ended: the rest is scanned and the stream's memory released. False when
+// a late <meta> stopped the reading (see mayReadAgain), at its end or before: the encoding
+// it named in *changedTo (when not null).
+bool finishDocumentStream(DocumentStream* stream, Encoding* changedTo);

@@ -72,14 +72,32 @@ void streamPage(const DocumentScan& scan, const Document& record, const char* ty
   if (isPage(type, typeLength, piece, made)) {
     Document page = record;
     page.transportCharset = charsetOf(record.pool, type, typeLength);
-    DocumentStream stream;
-    startDocumentStream(&stream, scan, page);
-    for (;;) {
-      feedDocumentStream(&stream, piece, made);
-      if (step != DecodeMore) break;
-      step = decodeSome(&decoder, piece, kPiece, &made);
+    // The coded bytes are all held: a late <meta> has the page decoded again from its start.
+    bool again = true;
+    for (bool first = true; again; first = false) {
+      DocumentStream stream;
+      startDocumentStream(&stream, scan, page);
+      stream.mayReadAgain = first;
+      for (;;) {
+        feedDocumentStream(&stream, piece, made);
+        if (step != DecodeMore || stream.changed) break;
+        step = decodeSome(&decoder, piece, kPiece, &made);
+      }
+      Encoding to = Encoding::Utf8;
+      again = documentStreamChanged(&stream, &to);
+      if (again) {
+        abandonDocumentStream(&stream);
+      } else {
+        again = !finishDocumentStream(&stream, &to);
+      }
+      if (again) {
+        restartDocument(scan.reporter);
+        page.transportCharset = encodingName(to);
+        endBodyDecoder(&decoder);
+        startBodyDecoder(&decoder, coding.value, coding.length, in, n);
+        step = decodeSome(&decoder, piece, kPiece, &made);
+      }
     }
-    finishDocumentStream(&stream);
   }
   endBodyDecoder(&decoder);
   if (step == DecodeDamaged) reportDamage(damage, offset, "damaged Content-Encoding", coding.value, coding.length);
@@ -222,7 +240,7 @@ void feedPage(PageFeed* feed, const char* bytes, size_t n) {
 }
 
 void finishPageFeed(PageFeed* feed, const DocumentScan& scan) {
-  finishDocumentStream(&feed->stream);
+  finishDocumentStream(&feed->stream, nullptr);
   finishDocument(scan.reporter);
 }
 

@@ -821,6 +821,11 @@ TEST(ArchiveRecords, BrowserReadingOfEachPage) {
       {"a late meta without a charset in the header",
        typed("text/html", "<!--" + std::string(1100, '-') + "--><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
        {"-b"}, "https://site.example/dir/%E3%81%82.html\n", "", 0},
+      {"a late meta in a page coded with gzip: decoded again from its start",
+       responseRecord(kUri, html(gzipMember("<!--" + std::string(1100, '-') +
+                                            "--><a href=\"a.html\"><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
+                                 {"Content-Type: text/html", "Content-Encoding: gzip"})),
+       {"-b"}, "https://site.example/dir/a.html\nhttps://site.example/dir/%E3%81%82.html\n", "", 0},
       {"a late meta against the header's charset, which is certain",
        typed("text/html; charset=windows-1252",
              "<!--" + std::string(1100, '-') + "--><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
