@@ -66,6 +66,19 @@ size_t pipeAtomicBytes(int fd) {
   return n > 0 ? static_cast<size_t>(n) : PIPE_BUF;
 }
 
+// A write that took nothing: interrupted, it is tried again; on a non-blocking descriptor it
+// is tried again once the descriptor can take more; anything else fails the output.
+void afterEmptyWrite(ssize_t written) {
+  if (written < 0 && errno == EINTR) return;
+  if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    pollfd ready{out.fd, POLLOUT, 0};
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  out.failed = true;
+}
+
 // Writes held bytes [from, to), on a pipe at most PIPE_BUF a write (more only for one
 // record longer than that, which goes in pieces). A non-blocking descriptor (a parent may
 // have set O_NONBLOCK) is waited on, not given up.
@@ -75,14 +88,8 @@ void writeRange(size_t from, size_t to) {
     const ssize_t written = write(out.fd, out.bytes + from, piece);
     if (written > 0) {
       from += static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{out.fd, POLLOUT, 0};
-      while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-      }
     } else {
-      out.failed = true;
+      afterEmptyWrite(written);
     }
   }
 }
@@ -126,14 +133,8 @@ void writeWithLongPieces() {
         parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
         parts[first].iov_len -= done;
       }
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{out.fd, POLLOUT, 0};
-      while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-      }
     } else {
-      out.failed = true;
+      afterEmptyWrite(written);
     }
   }
   out.longCount = 0;

@@ -150,12 +150,13 @@ const HostileDocument kDocuments[] = {
      {},
      {"-b", "-G", "http://h/"}},
     // A <meta> at the end of a large page names another encoding: the page is read again
-    // from its start, in flat memory and about twice the time of one reading.
+    // from its start, in flat memory and about twice the time of one reading. The same page
+    // that names it first is read once, in the same encoding, which costs the most.
     {"LateMetaAtTheEndOfALargePage",
      {{"<a href=x>", 1}, {"<p>text <!-- y --></p>\n", 4000000}, {"<meta charset=euc-jp><a href=\"\xa4\xa2\">", 1}},
      {{"x\n\xe3\x81\x82\n", 1}},
      0,
-     {{"<a href=x>", 1}, {"<p>text <!-- y --></p>\n", 4000000}, {"<meta charset=cp1252><a href=\"\xa4\xa2\">", 1}},
+     {{"<meta charset=euc-jp><a href=x>", 1}, {"<p>text <!-- y --></p>\n", 4000000}, {"<a href=\"\xa4\xa2\">", 1}},
      {"-b"}},
     // A million svg elements open: each is kept, by its whole name, in a few dozen bytes.
     {"MillionOpenSvgElements",

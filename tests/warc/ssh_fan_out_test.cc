@@ -181,7 +181,8 @@ class SshHosts : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!sshd_) GTEST_SKIP() << "no sshd";
+    // A set-up that could not start sshd has said why; the recipes cannot run without it.
+    if (!sshd_) FAIL() << "no sshd running";
     ASSERT_EQ(shell("rm -f " + shellWord(dir_) + "/host*.sessions").exitCode, 0);
   }
 
