@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "links/common/ascii_case.h"
 
@@ -167,13 +166,23 @@ int containsNoCaseSpan(const char* list, const char* name, size_t n) {
   return 0;
 }
 
+namespace {
+
+// Tag names are a few bytes: a byte loop is done before a call to strcmp has set up.
+bool sameName(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+}  // namespace
+
 const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count) {
   const auto first = static_cast<unsigned char>(tag[0]);
   const size_t end = kFirstLetterRows.end[first];
   for (size_t i = kFirstLetterRows.begin[first]; i < end; ++i) {
-    if (std::strcmp(kAddedLinkRows[i].tag, tag) != 0) continue;
+    if (!sameName(kAddedLinkRows[i].tag, tag)) continue;
     size_t n = 1;
-    while (i + n < end && std::strcmp(kAddedLinkRows[i + n].tag, tag) == 0) ++n;
+    while (i + n < end && sameName(kAddedLinkRows[i + n].tag, tag)) ++n;
     *count = n;
     return &kAddedLinkRows[i];
   }

@@ -79,12 +79,15 @@ void addWaitingLink(WaitingLinks* waiting, const char* fileName, const WaitingLi
   const size_t tagLength = std::strlen(link.tagName) + 1;
   const size_t attributeLength = std::strlen(link.attribute) + 1;
   const size_t size = 3 * sizeof(size_t) + tagLength + attributeLength + link.length;
-  addBytes(waiting, &size, sizeof size);
-  addBytes(waiting, &link.line, sizeof link.line);
-  addBytes(waiting, &link.length, sizeof link.length);
-  addBytes(waiting, link.tagName, tagLength);
-  addBytes(waiting, link.attribute, attributeLength);
-  addBytes(waiting, link.value, link.length);
+  // One reservation for the whole record: each link of a page without a base passes here.
+  char* at = room(waiting, size);
+  std::memcpy(at, &size, sizeof size);
+  std::memcpy(at + sizeof size, &link.line, sizeof link.line);
+  std::memcpy(at + 2 * sizeof size, &link.length, sizeof link.length);
+  at += 3 * sizeof size;
+  std::memcpy(at, link.tagName, tagLength);
+  std::memcpy(at + tagLength, link.attribute, attributeLength);
+  std::memcpy(at + tagLength + attributeLength, link.value, link.length);
   if (waiting->used - waiting->nameLength > waiting->bound) spill(waiting);
 }
 
