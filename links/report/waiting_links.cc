@@ -107,7 +107,8 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* 
       const size_t held = cursor->readTo - cursor->readFrom;
       const size_t size = held >= sizeof(size_t) ? readSize(waiting->readBack + cursor->readFrom) : 0;
       if (held >= sizeof(size_t) && held >= size) break;
-      std::memmove(waiting->readBack, waiting->readBack + cursor->readFrom, held);
+      // Before the first block there is no room yet, and nothing to move.
+      if (held != 0) std::memmove(waiting->readBack, waiting->readBack + cursor->readFrom, held);
       cursor->readFrom = 0;
       cursor->readTo = held;
       const uint64_t left = waiting->spilled - cursor->inSpill - held;

@@ -20,3 +20,13 @@ inline constexpr bool kMemoryIsMeasured = false;
 #else
 inline constexpr bool kMemoryIsMeasured = true;
 #endif
+
+// How many times the processor time of a page of the same size without the shape a hostile
+// shape may take. The bound is there to catch a step that goes over what came before again,
+// which costs hundreds of times; a sanitized build instruments our loops and not the C
+// library's, so its times weigh two paths unevenly and it is given more room.
+#ifdef QV_SANITIZED
+inline constexpr long kProcessorTimeFactor = 10;
+#else
+inline constexpr long kProcessorTimeFactor = 3;
+#endif
