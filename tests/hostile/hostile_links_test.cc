@@ -237,8 +237,10 @@ TEST_P(HostileLinks, PrintsWhatTheRulesGiveWithinItsMemory) {
     RecordProperty("cpuMicroseconds", static_cast<int>(shape.cpuMicroseconds));
     RecordProperty("sameSizeCpuMicroseconds", static_cast<int>(other.cpuMicroseconds));
     // A step that copied what came before would take hundreds of times either.
-    EXPECT_LE(shape.cpuMicroseconds, kProcessorTimeFactor * std::max(other.cpuMicroseconds, 1L))
-        << "processor time against the same size without, in microseconds";
+    if (kProcessorTimeIsMeasured) {
+      EXPECT_LE(shape.cpuMicroseconds, 3 * std::max(other.cpuMicroseconds, 1L))
+          << "processor time against the same size without, in microseconds";
+    }
     if (kMemoryIsMeasured) {
       EXPECT_LE(shape.maxRssKilobytes, 2 * other.maxRssKilobytes)
           << "peak memory against the same size without, in KiB";

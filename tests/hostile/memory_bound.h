@@ -21,12 +21,11 @@ inline constexpr bool kMemoryIsMeasured = false;
 inline constexpr bool kMemoryIsMeasured = true;
 #endif
 
-// How many times the processor time of a page of the same size without the shape a hostile
-// shape may take. The bound is there to catch a step that goes over what came before again,
-// which costs hundreds of times; a sanitized build instruments our loops and not the C
-// library's, so its times weigh two paths unevenly and it is given more room.
+// A sanitized build instruments our loops and not the C library's, and its shadow memory
+// and quarantine cost by the allocation: its processor times weigh two paths unevenly, by
+// three to ten times on the same rows, so only the plain builds hold them to the bound.
 #ifdef QV_SANITIZED
-inline constexpr long kProcessorTimeFactor = 10;
+inline constexpr bool kProcessorTimeIsMeasured = false;
 #else
-inline constexpr long kProcessorTimeFactor = 3;
+inline constexpr bool kProcessorTimeIsMeasured = true;
 #endif
