@@ -121,7 +121,7 @@ std::string bytesFromList(const std::string& line) {
 
 TEST(AttributeValues, Html5libTokenizerTests) {
   std::string dir = std::string(QV_HTML5LIB_DIR) + "/tokenizer";
-  ASSERT_FALSE(readFile(dir + "/README.md").empty()) << "no html5lib tests at " << dir;
+  ASSERT_FALSE(readFile(dir + "/test1.test").empty()) << "no html5lib tests at " << dir;
   ProgramRun run =
       runProgram({QV_PYTHON3_PATH, std::string(QV_SOURCE_DIR) + "/tests/browser/html5lib_attribute_values.py", dir});
   ASSERT_EQ(run.exitCode, 0) << run.err;
