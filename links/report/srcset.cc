@@ -2,19 +2,38 @@
 
 #include "links/common/ascii_case.h"
 
+namespace {
+
+// A candidate's first steps, the same in both readings: the separators before it skipped,
+// its URL up to white space, the URL's trailing commas dropped. False at the list's end.
+// *p ends past the URL; a URL that ended in commas ends its candidate, with no descriptors.
+bool readCandidateUrl(const char** p, const char* end, const char** url, const char** urlEnd, bool* endedByCommas) {
+  const char* at = *p;
+  while (at < end && (asciiWhitespace(*at) || *at == ',')) ++at;
+  *p = at;
+  if (at == end) return false;
+  // The first byte is neither whitespace nor a comma, so the URL is never empty.
+  *url = at;
+  while (at < end && !asciiWhitespace(*at)) ++at;
+  *p = at;
+  const char* last = at;
+  *endedByCommas = last[-1] == ',';
+  while (last[-1] == ',') --last;
+  *urlEnd = last;
+  return true;
+}
+
+}  // namespace
+
 bool nextSrcsetCandidate(const char** position, const char* end, SrcsetCandidate* candidate) {
   const char* p = *position;
-  while (p < end && (asciiWhitespace(*p) || *p == ',')) ++p;
-  if (p == end) {
+  const char* url;
+  const char* urlEnd;
+  bool endedByCommas;
+  if (!readCandidateUrl(&p, end, &url, &urlEnd, &endedByCommas)) {
     *position = p;
     return false;
   }
-  // The first byte is neither whitespace nor a comma, so the URL is never empty.
-  const char* const url = p;
-  while (p < end && !asciiWhitespace(*p)) ++p;
-  const char* urlEnd = p;
-  const bool endedByCommas = urlEnd[-1] == ',';
-  while (urlEnd[-1] == ',') --urlEnd;
   if (!endedByCommas) {
     // Descriptors: up to a comma outside parentheses, which is consumed.
     bool inParens = false;
@@ -137,20 +156,15 @@ const char* readDescriptors(const char* p, const char* end, Descriptors* d) {
 bool nextValidSrcsetCandidate(const char** position, const char* end, SrcsetCandidate* candidate) {
   for (;;) {
     const char* p = *position;
-    while (p < end && (asciiWhitespace(*p) || *p == ',')) ++p;
-    if (p == end) {
+    const char* url;
+    const char* urlEnd;
+    bool endedByCommas;
+    if (!readCandidateUrl(&p, end, &url, &urlEnd, &endedByCommas)) {
       *position = p;
       return false;
     }
-    const char* const url = p;
-    while (p < end && !asciiWhitespace(*p)) ++p;
-    const char* urlEnd = p;
     Descriptors d{false, false, false, false};
-    if (urlEnd[-1] == ',') {
-      while (urlEnd[-1] == ',') --urlEnd;
-    } else {
-      p = readDescriptors(p, end, &d);
-    }
+    if (!endedByCommas) p = readDescriptors(p, end, &d);
     *position = p;
     if (d.height && !d.width) d.error = true;
     if (d.error) continue;
