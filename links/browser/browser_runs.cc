@@ -1,5 +1,7 @@
 #include "links/browser/browser_runs.h"
 
+#include <cstdint>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define QV_BROWSER_WIDE 1  // SSE2 is part of x86-64; AVX2 is looked up once (links/structure/vector_path.h)
@@ -153,9 +155,49 @@ inline const char* runEnd(const char* p, const char* end) {
   return Run::plain(q, end);
 }
 
+// A run of at most one load's bytes, the load allowed to reach past its end (not past
+// readable): the stops past the end masked off.
+template <class Run>
+const char* shortRunEnd16(const char* p, const char* end, const char* readable) {
+  const size_t n = static_cast<size_t>(end - p);
+  if (n > 16 || readable - p < 16) return runEnd16<Run>(p, p, end);
+  const unsigned m = maskOf(Run::stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) & ((1u << n) - 1);
+  return m ? p + __builtin_ctz(m) : end;
+}
+
+template <class Run>
+__attribute__((target("avx2"))) const char* shortRunEnd32(const char* p, const char* end, const char* readable) {
+  const size_t n = static_cast<size_t>(end - p);
+  if (n > 32 || readable - p < 32) return runEnd32<Run>(p, p, end);
+  const uint64_t keep = (uint64_t{1} << n) - 1;
+  const uint64_t m = maskOf(Run::stops(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))) & keep;
+  return m ? p + __builtin_ctzll(m) : end;
+}
+
+template <class Run>
+const char* shortRunEndBy(VectorPath path, const char* p, const char* end, const char* readable) {
+  switch (path) {
+    case VectorPath::Avx2:
+      return shortRunEnd32<Run>(p, end, readable);
+    case VectorPath::Sse2:
+      return shortRunEnd16<Run>(p, end, readable);
+    case VectorPath::Plain:
+      break;
+  }
+  return Run::plain(p, end);
+}
+
 }  // namespace
 
 VectorPath browserRunPath() { return kPath; }
+
+const char* valueDecodingStopWithin(const char* p, const char* end, const char* readable) {
+  return shortRunEndBy<ValueDecodingRun>(kPath, p, end, readable);
+}
+
+const char* valueDecodingStopWithinBy(VectorPath path, const char* p, const char* end, const char* readable) {
+  return shortRunEndBy<ValueDecodingRun>(path, p, end, readable);
+}
 
 const char* tagNameEnd(const char* p, const char* end) { return runEnd<TagNameRun, 8>(p, end); }
 const char* attributeNameEnd(const char* p, const char* end) { return runEnd<AttributeNameRun, 8>(p, end); }
@@ -187,6 +229,10 @@ const char* unquotedValueEnd(const char* p, const char* end) { return unquotedVa
 const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
 const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
 const char* valueDecodingStopBy(VectorPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
+const char* valueDecodingStopWithin(const char* p, const char* end, const char*) { return valueDecodingStopPlain(p, end); }
+const char* valueDecodingStopWithinBy(VectorPath, const char* p, const char* end, const char*) {
+  return valueDecodingStopPlain(p, end);
+}
 const char* tagNameEndBy(VectorPath, const char* p, const char* end) { return tagNameEndPlain(p, end); }
 const char* attributeNameEndBy(VectorPath, const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEndBy(VectorPath, const char* p, const char* end) { return unquotedValueEndPlain(p, end); }

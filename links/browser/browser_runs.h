@@ -13,6 +13,9 @@ const char* attributeNameEnd(const char* p, const char* end);   // white space, 
 const char* unquotedValueEnd(const char* p, const char* end);   // white space, ">"
 const char* escapedScriptStop(const char* p, const char* end);  // "-", "<"
 const char* valueDecodingStop(const char* p, const char* end);  // "&", NUL, CR: what decoding changes
+// The same for a value the window goes on after: bytes up to `readable` (at or past end)
+// may be loaded, so a value of up to 32 bytes takes one load and a mask of its length.
+const char* valueDecodingStopWithin(const char* p, const char* end, const char* readable);
 
 // The plain loops, one byte at a time: what every wider path is checked against.
 const char* tagNameEndPlain(const char* p, const char* end);
@@ -30,6 +33,7 @@ const char* attributeNameEndBy(VectorPath path, const char* p, const char* end);
 const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end);
 const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end);
 const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end);
+const char* valueDecodingStopWithinBy(VectorPath path, const char* p, const char* end, const char* readable);
 
 // The tokenizer's byte classes, one table load for each question a tag's states ask.
 enum TokenByteClass : unsigned char {

@@ -64,7 +64,7 @@ void keepAttribute(AttributeArray* array, size_t index, const char* name, const 
 
 // The kept attributes' names and values into the arena after the tag's name; under
 // EveryAttribute a later attribute of a name already seen is dropped, as the standard drops it.
-size_t writeAttributes(BrowserScan* scan, size_t kept) {
+size_t writeAttributes(BrowserScan* scan, size_t kept, const char* windowEnd) {
   TextArena* const arena = &scan->arena;
   MarkupAttribute* const records = scan->attributes.records;
   size_t count = 0;
@@ -90,7 +90,8 @@ size_t writeAttributes(BrowserScan* scan, size_t kept) {
     if (rawLength) {
       // Most values hold nothing decoding changes: one wide search and a copy.
       const char* const rawEnd = a.rawValue + rawLength;
-      if (valueDecodingStop(a.rawValue, rawEnd) == rawEnd) {
+      // Every value lies in the window: loads may reach its end.
+      if (valueDecodingStopWithin(a.rawValue, rawEnd, windowEnd) == rawEnd) {
         std::memcpy(arena->data + valueStart, a.rawValue, rawLength);
         valueLength = rawLength;
       } else {
@@ -274,7 +275,7 @@ const char* readAttributes(BrowserScan* scan, const AttributeWants& wants, const
 
 // The tree rules on the tag whose name the arena holds: the tokenizer's next state, and the
 // name reported (a start tag may become another element).
-void applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const StartTagFacts& facts) {
+[[gnu::always_inline]] inline void applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const StartTagFacts& facts) {
   char* const name = scan->arena.data;
   if (scan->options & TokenizerOnly) {
     scan->state = DataState;
@@ -331,9 +332,9 @@ void noteMetaEncoding(BrowserScan* scan, size_t count) {
   scan->changedTo = named;
 }
 
-void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, const char* gtEnd, bool isEndTag,
-               size_t kept) {
-  const size_t count = kept ? writeAttributes(scan, kept) : 0;
+[[gnu::always_inline]] inline void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt,
+                                             const char* gtEnd, bool isEndTag, size_t kept, const char* windowEnd) {
+  const size_t count = kept ? writeAttributes(scan, kept, windowEnd) : 0;
   MarkupTag tag;
   tag.name = scan->arena.data;
   tag.isEndTag = isEndTag;
@@ -353,13 +354,20 @@ ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, cons
                  const char* end, bool final) {
   const TagName name = readTagName(&scan->arena, nameStart, end);
   if (name.end == end) return cutOrDrop(scan, lt, end, final);
+  if (*name.end == '>') {
+    // The commonest tags, <li>, </a>, </li>: no attribute, so none is looked for and none
+    // wanted; the tree rules and the reporter get what the reading below would give them.
+    applyTreeRules(scan, isEndTag, name.length, StartTagFacts{false, false, false});
+    reportTag(scan, reporter, lt, name.end + 1, isEndTag, 0, end);
+    return ScanStep{name.end + 1, scan->encodingChanged};
+  }
   const AttributeWants wants = attributeWants(scan, scan->arena.data, name.length, isEndTag);
   StartTagFacts facts{false, false, false};
   size_t kept = 0;
   const char* const gtEnd = readAttributes(scan, wants, name.end, end, &facts, &kept);
   if (!gtEnd) return cutOrDrop(scan, lt, end, final);
   applyTreeRules(scan, isEndTag, name.length, facts);
-  reportTag(scan, reporter, lt, gtEnd, isEndTag, kept);
+  reportTag(scan, reporter, lt, gtEnd, isEndTag, kept, end);
   // A meta that changed the encoding ends this reading: the window keeps what follows it.
   return ScanStep{gtEnd, scan->encodingChanged};
 }

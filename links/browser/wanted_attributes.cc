@@ -89,33 +89,41 @@ void pointNames(WantedTable* table) {
   }
 }
 
-// Filled on first use without a guarded static, which would need the C++ runtime's
-// guard functions: the program is single-threaded and links no libstdc++.
 WantedTable gTable;
-bool gTableBuilt = false;
 
-// Out of line: inlined, the building would cost every lookup a heavy prologue.
-__attribute__((noinline, cold)) const WantedTable& table() {
-  if (!gTableBuilt) {
-    gTable = buildTable();
-    pointNames(&gTable);
-    gTableBuilt = true;
+// Built before main, as a namespace-scope initializer (a guarded static would need the C++
+// runtime's guard functions, and the program links no libstdc++); the shapes come from the
+// built table, so that the test before the lookup and the lookup cannot disagree.
+bool buildWanted() {
+  gTable = buildTable();
+  pointNames(&gTable);
+  for (size_t i = 0; i < gTable.count; ++i) {
+    const WantedTag& row = gTable.tags[i];
+    if (row.tag[0] >= 'a' && row.tag[0] <= 'z' && row.length < 32) gWantedShapes[row.tag[0] - 'a'] |= 1u << row.length;
   }
-  return gTable;
+  return true;
 }
 
 }  // namespace
 
-const WantedNames* wantedNamesFor(const char* tag, size_t n) {
-  if (__builtin_expect(!gTableBuilt, 0)) table();
-  // The rows of the tag's first letter and length: most tags have none, the rest one or two.
+unsigned gWantedShapes[26];
+
+namespace {
+const bool gTableBuilt = buildWanted();
+}  // namespace
+
+const WantedNames* wantedRowFor(const char* tag, size_t n) {
+  // The rows of the tag's first letter and length: one or two. Names are a few bytes: a
+  // byte loop is done before a call to memcmp has set up.
   const unsigned letter = static_cast<unsigned char>(tag[0]) - 'a';
-  if (letter >= 26 || n >= 32) return nullptr;
+  if (!gTableBuilt || letter >= 26 || n >= 32) return nullptr;
   const WantedTable& t = gTable;
   for (size_t i = t.firstOfShape[letter][n]; i > 0 && i <= t.count; ++i) {
     const WantedTag& row = t.tags[i - 1];
     if (row.tag[0] != tag[0] || row.length != n) break;
-    if (n == 1 || std::memcmp(row.tag + 1, tag + 1, n - 1) == 0) return &row.names;
+    size_t k = 1;
+    while (k < n && row.tag[k] == tag[k]) ++k;
+    if (k == n) return &row.names;
   }
   return nullptr;
 }

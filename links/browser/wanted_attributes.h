@@ -16,8 +16,20 @@ struct WantedNames {
   char text[kMostWanted][24];      // what names point at
 };
 
-// The names wanted of a tag (lower case, n bytes), or null when none is.
-const WantedNames* wantedNamesFor(const char* tag, size_t n);
+// For each first letter a to z, bit n set when a tag of n bytes (below 32) beginning with it
+// has wanted names: filled before main, from the table the lookup below reads.
+extern unsigned gWantedShapes[26];
+
+// The lookup past that test: the rows of the tag's first letter and length.
+const WantedNames* wantedRowFor(const char* tag, size_t n);
+
+// The names wanted of a tag (lower case, n bytes), or null when none is. Inline: most tags
+// of a page have none, and one load and a bit test tell it.
+inline const WantedNames* wantedNamesFor(const char* tag, size_t n) {
+  const unsigned letter = static_cast<unsigned char>(tag[0]) - 'a';
+  if (letter >= 26 || n >= 32 || !((gWantedShapes[letter] >> n) & 1u)) return nullptr;
+  return wantedRowFor(tag, n);
+}
 
 // Which of the wanted names [name, name + n) is, in ASCII case, or -1. Inline: it runs for
 // every attribute of a tag that has wanted names.

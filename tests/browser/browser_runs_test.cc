@@ -94,6 +94,39 @@ TEST(BrowserRuns, ReadNothingPastTheEnd) {
   munmap(pages, static_cast<size_t>(2 * page));
 }
 
+// A value the window goes on after: the load may reach past the value's end, never past
+// what may be read, and a stop byte past the end is none. Every length up to two loads,
+// every byte at every place inside and just past the value, with stops in the bytes after
+// it, the readable bytes ending at an unreadable page.
+TEST(BrowserRuns, ValueSearchWithinTheWindowIgnoresWhatFollowsTheValue) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* const pages = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
+  char* const readableEnd = pages + page;
+  for (size_t after : {0, 1, 5, 16, 40}) {  // readable bytes past the value
+    for (size_t length = 0; length <= 65; ++length) {
+      char* const p = readableEnd - after - length;
+      char* const end = p + length;
+      for (int c = 0; c < 256; ++c) {
+        for (size_t at = 0; at < length + (after ? 1 : 0); ++at) {
+          std::memset(p, kFill, length);
+          std::memset(end, '&', after);  // stops that lie past the value
+          p[at] = static_cast<char>(c);
+          const char* const expected = valueDecodingStopPlain(p, end);
+          for (RunPath path : pathsOfThisCpu())
+            ASSERT_EQ(valueDecodingStopWithinBy(path, p, end, readableEnd), expected)
+                << "path " << static_cast<int>(path) << ", " << length << " bytes, byte " << c << " at " << at
+                << ", " << after << " after";
+          ASSERT_EQ(valueDecodingStopWithin(p, end, readableEnd), expected) << length << " bytes as chosen";
+        }
+      }
+    }
+  }
+  munmap(pages, static_cast<size_t>(2 * page));
+}
+
 // One choice for both readers: the CPU's flags and QV_NO_SIMD as this process was started.
 // The suite runs this once more under QV_NO_SIMD=1 (tests/browser/CMakeLists.txt), where
 // -b's searches must take the plain loops as the default scanner's do.
