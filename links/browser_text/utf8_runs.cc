@@ -3,6 +3,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include "links/structure/vector_path.h"
+#endif
 
 size_t asciiRunLengthPlain(const unsigned char* p, size_t n) {
   size_t i = 0;
@@ -10,8 +15,32 @@ size_t asciiRunLengthPlain(const unsigned char* p, size_t n) {
   return i;
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// Two 32-byte loads a step, their top bits joined: a document's text is mostly one long
+// ASCII run, read here at a quarter of the SSE2 loop's steps.
+__attribute__((target("avx2"))) size_t asciiRun64(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0) break;
+  }
+  return i;
+}
+
+// Chosen once, before main, from the one answer every wide search takes its path from.
+const bool kAsciiAvx2 = startupVectorPath() == VectorPath::Avx2;
+
+}  // namespace
+#endif
+
 size_t asciiRunLength(const unsigned char* p, size_t n) {
   size_t i = 0;
+#if defined(__x86_64__)
+  if (kAsciiAvx2 && n >= 64) i = asciiRun64(p, n);
+#endif
 #if defined(__SSE2__)
   // Sixteen bytes a step: the top bits of a block are its movemask, zero while all are ASCII.
   for (; i + 16 <= n; i += 16) {

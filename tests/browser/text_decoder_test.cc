@@ -32,6 +32,22 @@ TEST(Utf8Runs, AsciiRunIsThePlainLoopForEveryByteInEveryPlace) {
         }
 }
 
+// Runs past the widest step (64 bytes) and its remainders: one byte from 0x80 up, or a
+// block of them, anywhere in buffers of up to four steps and a half.
+TEST(Utf8Runs, LongAsciiRunsAreThePlainLoopAtEveryLengthAndPlace) {
+  unsigned char buffer[300];
+  for (size_t offset = 0; offset < 32; offset += 7)
+    for (size_t n = 60; n <= 290 - offset; ++n)
+      for (size_t at = 0; at <= n; ++at)
+        for (unsigned b : {0x80u, 0xC3u, 0xFFu}) {
+          unsigned char* p = buffer + offset;
+          memset(p, 'a', n);
+          if (at < n) p[at] = static_cast<unsigned char>(b);
+          ASSERT_EQ(asciiRunLength(p, n), asciiRunLengthPlain(p, n)) << "n " << n << " at " << at << " byte " << b;
+          if (at == n) break;
+        }
+}
+
 // A plain reading of well-formed UTF-8: each sequence's value from its bit pattern, then its
 // shortest form, no surrogate and no value past U+10FFFF.
 size_t referenceValidLength(const unsigned char* p, size_t n) {
