@@ -57,6 +57,22 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
     // As for the plain scan: read until the text pending has at least doubled.
     const size_t want = std::max(kBlock, window.length);
     for (size_t added = 0; added < want && !atEnd;) {
+      if (opened && encoding == Encoding::Utf8) {
+        // UTF-8 once the first block is read: the bytes go where their text goes, and valid
+        // text, nearly all there is, stays there; other text is decoded from there to the
+        // room after the block, and moved back.
+        reserveWindow(&window, window.length + kBlock + decodedBound(kBlock), SIZE_MAX, &active, begun, scan.lines);
+        char* const tail = window.bytes + window.length;
+        size_t n = 0;
+        status = readSource(source, tail, kBlock, &n);
+        if (status != APR_SUCCESS) break;
+        atEnd = n == 0;
+        const DecodedText text = decodeBlock(&decoder, tail, n, atEnd, tail + kBlock);
+        if (text.bytes != tail) std::memmove(tail, text.bytes, text.length);
+        window.length += text.length;
+        added += text.length;
+        continue;
+      }
       size_t n = 0;
       status = readSource(source, raw + rawLength, kBlock - rawLength, &n);
       if (status != APR_SUCCESS) break;
