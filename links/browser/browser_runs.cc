@@ -42,6 +42,17 @@ const char* valueDecodingStopPlain(const char* p, const char* end) {
   return p;
 }
 
+size_t shortTagNamePlain(const char* p, const char* end, char* out) {
+  if (end - p < 16) return kNoShortName;
+  for (size_t i = 0; i < 16; ++i) {
+    const char c = p[i];
+    if (c == '\0') return kNoShortName;
+    if (endsTagName(c)) return i;
+    out[i] = kLowerAscii.of[static_cast<unsigned char>(c)];
+  }
+  return kNoShortName;
+}
+
 #ifdef QV_BROWSER_WIDE
 namespace {
 
@@ -187,9 +198,31 @@ const char* shortRunEndBy(VectorPath path, const char* p, const char* end, const
   return Run::plain(p, end);
 }
 
+// Stops and NUL found together; the letters A to Z lifted by 0x20 (signed compares: bytes
+// from 0x80 on are below 'A'), the whole load stored.
+size_t shortTagNameWide(const char* p, const char* end, char* out) {
+  if (end - p < 16) return kNoShortName;
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned stops = maskOf(TagNameRun::stops(c));
+  const unsigned nul = maskOf(_mm_cmpeq_epi8(c, _mm_setzero_si128()));
+  const unsigned first = (stops | nul) & -(stops | nul);  // the lowest set bit, or 0
+  if (!(stops & first)) return kNoShortName;
+  const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('A' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), c));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(c, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+  return static_cast<size_t>(__builtin_ctz(first));
+}
+
 }  // namespace
 
 VectorPath browserRunPath() { return kPath; }
+
+size_t shortTagName(const char* p, const char* end, char* out) {
+  return kPath == VectorPath::Plain ? shortTagNamePlain(p, end, out) : shortTagNameWide(p, end, out);
+}
+
+size_t shortTagNameBy(VectorPath path, const char* p, const char* end, char* out) {
+  return path == VectorPath::Plain ? shortTagNamePlain(p, end, out) : shortTagNameWide(p, end, out);
+}
 
 const char* valueDecodingStopWithin(const char* p, const char* end, const char* readable) {
   return shortRunEndBy<ValueDecodingRun>(kPath, p, end, readable);
@@ -223,6 +256,8 @@ const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end)
 #else  // one byte at a time everywhere else
 
 VectorPath browserRunPath() { return VectorPath::Plain; }
+size_t shortTagName(const char* p, const char* end, char* out) { return shortTagNamePlain(p, end, out); }
+size_t shortTagNameBy(VectorPath, const char* p, const char* end, char* out) { return shortTagNamePlain(p, end, out); }
 const char* tagNameEnd(const char* p, const char* end) { return tagNameEndPlain(p, end); }
 const char* attributeNameEnd(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }

@@ -3,6 +3,8 @@
 // CPU allows. White space is the tokenizer's: tab, LF, FF, CR (read as LF) and space.
 #pragma once
 
+#include <cstddef>
+
 #include "links/common/byte_classes.h"
 #include "links/structure/vector_path.h"
 
@@ -16,6 +18,15 @@ const char* valueDecodingStop(const char* p, const char* end);  // "&", NUL, CR:
 // The same for a value the window goes on after: bytes up to `readable` (at or past end)
 // may be loaded, so a value of up to 32 bytes takes one load and a mask of its length.
 const char* valueDecodingStopWithin(const char* p, const char* end, const char* readable);
+
+// A tag name read in one load: when the 16 bytes at p lie before end and a name stop (white
+// space, "/", ">") comes among them with no NUL before it, the name's length (below 16),
+// its bytes lower-cased into out (room for 16); else kNoShortName, out left undefined, and
+// the name is read byte by byte. No branch on the name's length.
+constexpr size_t kNoShortName = 16;
+size_t shortTagName(const char* p, const char* end, char* out);
+size_t shortTagNamePlain(const char* p, const char* end, char* out);
+size_t shortTagNameBy(VectorPath path, const char* p, const char* end, char* out);
 
 // The plain loops, one byte at a time: what every wider path is checked against.
 const char* tagNameEndPlain(const char* p, const char* end);

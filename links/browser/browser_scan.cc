@@ -148,11 +148,13 @@ ScanStep tagOpen(BrowserScan* scan, LinkReporter* reporter, const char* lt, cons
   const char* const q = lt + 1;
   if (q == end) return final ? goOn(end) : stopAt(lt);
   const char c = *q;
-  if (isAsciiAlpha(c)) return readTag(scan, reporter, lt, q, false, end, final);
+  // Start and end tags alternate on a page, as no branch predicts: "/" is a step of the name.
+  const bool slash = c == '/';
+  const char* const name = q + slash;
+  if (name < end && isAsciiAlpha(*name)) return readTag(scan, reporter, lt, name, slash, end, final);
   if (c == '/') {
     if (q + 1 == end) return final ? goOn(end) : stopAt(lt);
     const char d = q[1];
-    if (isAsciiAlpha(d)) return readTag(scan, reporter, lt, q + 1, true, end, final);
     if (d == '>') {
       traceEvent(scan, TraceNothing, lt, q + 2, nullptr, nullptr);
       return goOn(q + 2);

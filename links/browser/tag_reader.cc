@@ -124,6 +124,13 @@ struct TagName {
 };
 
 TagName readTagName(TextArena* arena, const char* nameStart, const char* end) {
+  // Most names are a few bytes: one load, their length a bit count (the arena holds more than 16).
+  const size_t shortLength = shortTagName(nameStart, end, arena->data);
+  if (shortLength != kNoShortName) {
+    arena->data[shortLength] = '\0';
+    arena->length = shortLength + 1;
+    return TagName{nameStart + shortLength, shortLength};
+  }
   // Read and lower-cased in one pass while it fits the arena as it is and holds no NUL.
   const char* p = nameStart;
   char* const out = arena->data;

@@ -127,6 +127,56 @@ TEST(BrowserRuns, ValueSearchWithinTheWindowIgnoresWhatFollowsTheValue) {
   munmap(pages, static_cast<size_t>(2 * page));
 }
 
+// A short tag name in one load: the plain twin against the name as written (its stop, a NUL
+// first, lower case), and every path against the twin, for every byte in every lane among
+// name bytes of both cases, at the end of a readable page.
+TEST(BrowserRuns, ShortTagNamesAgreeWithThePlainReading) {
+  const long page = sysconf(_SC_PAGESIZE);
+  char* const pages = static_cast<char*>(
+      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
+  char* const end = pages + page;
+  for (size_t length : {0, 1, 15, 16, 17, 24}) {
+    char* const p = end - length;
+    for (int c = 0; c < 256; ++c) {
+      for (size_t at = 0; at < (length < 17 ? length : 17); ++at) {
+        for (size_t i = 0; i < length; ++i) p[i] = "aBcDeFgHiJkLmNoPqRsTuVwXyZ0-_9"[i % 30];
+        p[at] = static_cast<char>(c);
+        // What the name is, byte by byte.
+        size_t want = kNoShortName;
+        std::string lowered;
+        if (length >= 16) {
+          for (size_t i = 0; i < 16; ++i) {
+            const unsigned char b = static_cast<unsigned char>(p[i]);
+            if (b == 0) break;
+            if (b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == '/' || b == '>') {
+              want = i;
+              break;
+            }
+            lowered += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+          }
+        }
+        char out[16];
+        ASSERT_EQ(shortTagNamePlain(p, end, out), want) << "plain, byte " << c << " at " << at << " of " << length;
+        if (want != kNoShortName) {
+          ASSERT_EQ(std::string(out, want), lowered) << "plain, byte " << c << " at " << at;
+        }
+        for (RunPath path : pathsOfThisCpu()) {
+          char got[16];
+          ASSERT_EQ(shortTagNameBy(path, p, end, got), want) << "path " << static_cast<int>(path) << ", byte " << c;
+          if (want != kNoShortName) {
+            ASSERT_EQ(std::string(got, want), lowered) << "path " << static_cast<int>(path);
+          }
+        }
+        char chosen[16];
+        ASSERT_EQ(shortTagName(p, end, chosen), want) << "as chosen, byte " << c << " at " << at;
+      }
+    }
+  }
+  munmap(pages, static_cast<size_t>(2 * page));
+}
+
 // One choice for both readers: the CPU's flags and QV_NO_SIMD as this process was started.
 // The suite runs this once more under QV_NO_SIMD=1 (tests/browser/CMakeLists.txt), where
 // -b's searches must take the plain loops as the default scanner's do.
