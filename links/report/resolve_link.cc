@@ -1,11 +1,13 @@
 #include "links/report/resolve_link.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "links/common/ascii_case.h"
 #include "links/common/out_of_memory.h"
+#include "links/structure/vector_path.h"
 
 namespace {
 
@@ -41,6 +43,26 @@ bool opensWithoutScheme(const char* p, size_t n) {
     if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return true;
   }
   return true;
+}
+
+#if defined(QV_WIDE_COMMON_LINKS)
+// QV_NO_SIMD=1 takes the byte loops here too, as in the readers.
+const VectorPath kCommonLinksPath = startupVectorPath();
+#endif
+
+// The common links, relative against an http(s) base or absolute as they serialize.
+// asciiWhitespace by one test of a bit: tab, line feed, form feed, carriage return, space.
+inline bool edgeWhitespace(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u <= 0x20 && ((uint64_t{0x100003600} >> u) & 1) != 0;
+}
+
+bool resolveCommon(const FastBase& fast, const char* link, size_t n, CommonLink* out) {
+#if defined(QV_WIDE_COMMON_LINKS)
+  if (kCommonLinksPath == VectorPath::Avx2) return resolveCommonAvx2(fast, link, n, out);
+  if (kCommonLinksPath == VectorPath::Sse2) return resolveCommonSse2(fast, link, n, out);
+#endif
+  return resolveCommonPlain(fast, link, n, out);
 }
 
 }  // namespace
@@ -109,26 +131,18 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
   const char* start = value;
   const char* end = value + n;
-  while (start < end && asciiWhitespace(*start)) ++start;
-  while (end > start && asciiWhitespace(end[-1])) --end;
+  while (start < end && edgeWhitespace(*start)) ++start;
+  while (end > start && edgeWhitespace(end[-1])) --end;
   size_t length = static_cast<size_t>(end - start);
-  size_t headLength = 0;
-  size_t tailStart = 0;
   // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
-  // it stands, and needs no copy.
-  if (resolver->hasBase && resolveFast(resolver->fast, start, length, &headLength, &tailStart)) {
-    resolved.head = resolver->fast.href.data();
-    resolved.headLength = headLength;
-    resolved.tail = start + tailStart;
-    resolved.tailLength = length - tailStart;
-    return resolved;
-  }
-  // An absolute link already in its serialized form is its own URL, whatever the base.
-  if (isSerializedHttpUrl(start, length)) {
-    resolved.head = start;
-    resolved.headLength = length;
-    resolved.tail = start + length;
-    resolved.tailLength = 0;
+  // it stands, and needs no copy. Without a base only an absolute link can be taken, and
+  // then fast.usable is false.
+  CommonLink common{nullptr, 0, 0};
+  if (resolveCommon(resolver->fast, start, length, &common)) {
+    resolved.head = common.head;
+    resolved.headLength = common.headLength;
+    resolved.tail = start + common.tailStart;
+    resolved.tailLength = length - common.tailStart;
     return resolved;
   }
   const char* link = cleanedValue(start, length, scratch, &length);
