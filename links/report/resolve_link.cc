@@ -127,24 +127,13 @@ void cleanLinkValue(const char* value, size_t n, LinkText* out) {
   out->length = length;
 }
 
-ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+namespace {
+
+// A link the fast paths leave: through the parser, against the base or on its own. Apart
+// from resolveLink, so that the common link's road keeps few registers to save.
+__attribute__((noinline)) ResolvedLink resolveWhole(UrlResolver* resolver, const char* start, size_t length,
+                                                    LinkText* scratch) {
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
-  const char* start = value;
-  const char* end = value + n;
-  while (start < end && edgeWhitespace(*start)) ++start;
-  while (end > start && edgeWhitespace(end[-1])) --end;
-  size_t length = static_cast<size_t>(end - start);
-  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
-  // it stands, and needs no copy. Without a base only an absolute link can be taken, and
-  // then fast.usable is false.
-  CommonLink common{nullptr, 0, 0};
-  if (resolveCommon(resolver->fast, start, length, &common)) {
-    resolved.head = common.head;
-    resolved.headLength = common.headLength;
-    resolved.tail = start + common.tailStart;
-    resolved.tailLength = length - common.tailStart;
-    return resolved;
-  }
   const char* link = cleanedValue(start, length, scratch, &length);
   resolved.written = link;
   resolved.writtenLength = length;
@@ -157,4 +146,21 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
   resolved.rejected = base || (resolver->marksRejected &&
                                !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch));
   return resolved;
+}
+
+}  // namespace
+
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && edgeWhitespace(*start)) ++start;
+  while (end > start && edgeWhitespace(end[-1])) --end;
+  const size_t length = static_cast<size_t>(end - start);
+  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
+  // it stands, and needs no copy. Without a base only an absolute link can be taken, and
+  // then fast.usable is false.
+  CommonLink common{nullptr, 0, 0};
+  if (!resolveCommon(resolver->fast, start, length, &common)) return resolveWhole(resolver, start, length, scratch);
+  return ResolvedLink{nullptr, common.head, common.headLength, start + common.tailStart, length - common.tailStart,
+                      nullptr, 0, false};
 }

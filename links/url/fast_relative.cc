@@ -15,6 +15,7 @@ enum FastClass : uint8_t {
   PathByte = 1,      // stands in a path segment as it is: not / \ ? # % nor any the path set encodes
   QueryByte = 2,     // stands in a special URL's query as it is, '?' included
   FragmentByte = 4,  // stands in a fragment as it is, '#' included
+  HostByte = 8,      // a letter, digit or '-' that stands in a host as it is; 'x' apart, as it may open "xn--"
 };
 
 constexpr uint8_t classOf(unsigned b) {
@@ -30,6 +31,7 @@ constexpr uint8_t classOf(unsigned b) {
   // take it as it is.
   if (!quoteOrAngle && b != '#' && b != '\'') c |= QueryByte;
   if (!quoteOrAngle && b != '`') c |= FragmentByte;
+  if ((b >= 'a' && b <= 'z' && b != 'x') || (b >= '0' && b <= '9') || b == '-') c |= HostByte;
   return c;
 }
 
@@ -60,8 +62,6 @@ bool queryAndFragmentStand(const char* link, size_t p, size_t n) {
 bool isDotSegment(const char* segment, size_t length) {
   return (length == 1 && segment[0] == '.') || (length == 2 && segment[0] == '.' && segment[1] == '.');
 }
-
-bool isHostByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 constexpr size_t kNoStart = ~size_t{0};
 
@@ -107,13 +107,15 @@ size_t serializedHostEnd(const char* link, size_t n) {
   // whole parse.
   const size_t hostStart = p;
   size_t label = p;
-  for (; p < n && link[p] != '/'; ++p) {
+  for (; p < n; ++p) {
     const unsigned char c = static_cast<unsigned char>(link[p]);
-    if (!isHostByte(c)) return 0;
+    if (kFast.bits[c] & HostByte) continue;
+    if (c == '/') break;
     if (c == '.') {
       if (p == label) return 0;
       label = p + 1;
-    } else if (p == label && c == 'x' && n - p >= 4 && link[p + 1] == 'n' && link[p + 2] == '-' && link[p + 3] == '-') {
+    } else if (c != 'x' ||
+               (p == label && n - p >= 4 && link[p + 1] == 'n' && link[p + 2] == '-' && link[p + 3] == '-')) {
       return 0;
     }
   }
@@ -222,7 +224,7 @@ uint64_t bitsFrom(size_t p) { return p >= 64 ? 0 : ~uint64_t{0} << p; }
 
 // The first n (1 to 15) bytes in a vector, zeros after them: loads that overlap inside the
 // n bytes, never one past them.
-__m128i loadShort(const char* p, size_t n) {
+inline __attribute__((always_inline)) __m128i loadShort(const char* p, size_t n) {
   uint64_t low = 0;
   uint64_t high = 0;
   if (n >= 8) {
