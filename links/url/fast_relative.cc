@@ -267,14 +267,15 @@ uint32_t stopsSse2(__m128i v) {
 // 0, 1, 8 to F), bit 1 for " # % ' / and space, bit 2 for : < > ?, bit 3 for \ ^, bit 4 for
 // `, bit 5 for { } and 0x7F. A high nibble of 8 up indexes the table through its low four
 // bits alone, as the shift leaves it there.
+const __m128i kStopLow = _mm_setr_epi8(0x13, 0x01, 0x03, 0x03, 0x01, 0x03, 0x01, 0x03, 0x01, 0x01, 0x05, 0x21, 0x0D,
+                                       0x21, 0x0D, 0x27);
+const __m128i kStopHigh = _mm_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x00, 0x08, 0x10, 0x20, 0x01, 0x01, 0x01, 0x01, 0x01,
+                                        0x01, 0x01, 0x01);
+
 __attribute__((target("avx2"))) uint32_t stopsAvx2(__m128i v) {
-  const __m128i lowTable = _mm_setr_epi8(0x13, 0x01, 0x03, 0x03, 0x01, 0x03, 0x01, 0x03, 0x01, 0x01, 0x05, 0x21,
-                                         0x0D, 0x21, 0x0D, 0x27);
-  const __m128i highTable = _mm_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x00, 0x08, 0x10, 0x20, 0x01, 0x01, 0x01, 0x01,
-                                          0x01, 0x01, 0x01, 0x01);
   const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i low = _mm_shuffle_epi8(lowTable, _mm_and_si128(v, nibble));
-  const __m128i high = _mm_shuffle_epi8(highTable, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+  const __m128i low = _mm_shuffle_epi8(kStopLow, _mm_and_si128(v, nibble));
+  const __m128i high = _mm_shuffle_epi8(kStopHigh, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
   const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
   return ~static_cast<uint32_t>(_mm_movemask_epi8(none)) & 0xFFFF;
 }
@@ -291,6 +292,25 @@ inline __attribute__((always_inline)) uint64_t stopMask(const char* link, size_t
   }
   if (offset < n) mask |= uint64_t{Stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(link + n - 16)))} << (n - 16);
   return mask;
+}
+
+uint64_t stopMaskSse2(const char* link, size_t n) { return stopMask<stopsSse2>(link, n); }
+
+// With AVX2 a link of 16 to 32 bytes, the most common, is classed in one 32-byte vector: its
+// first 16 bytes and its last 16, which overlap unless it is 32 long.
+__attribute__((target("avx2"))) inline uint64_t stopMaskAvx2(const char* link, size_t n) {
+  if (n < 16 || n > 32) return stopMask<stopsAvx2>(link, n);
+  const __m256i v = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(link))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(link + n - 16)), 1);
+  const __m256i lowTable = _mm256_broadcastsi128_si256(kStopLow);
+  const __m256i highTable = _mm256_broadcastsi128_si256(kStopHigh);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(v, nibble));
+  const __m256i high = _mm256_shuffle_epi8(highTable, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+  const uint32_t stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+  return (stops & 0xFFFF) | uint64_t{stops >> 16} << (n - 16);
 }
 
 // From link[p] ('?' or '#'): each stop a byte the query, then the fragment, takes as it is.
@@ -335,11 +355,11 @@ inline __attribute__((always_inline)) bool pathStopsStand(const char* link, size
 }
 
 // The one routine both widths compile into: the stops found once, then each reading tried.
-template <uint32_t (*Stops)(__m128i)>
+template <uint64_t (*StopMask)(const char*, size_t)>
 inline __attribute__((always_inline)) bool resolveCommonBy(const FastBase& fast, const char* link, size_t n,
                                                            CommonLink* out) {
   if (n == 0 || n > kLongestWide) return resolveCommonPlain(fast, link, n, out);
-  const uint64_t stops = stopMask<Stops>(link, n);
+  const uint64_t stops = StopMask(link, n);
   if (fast.usable) {
     if (link[0] == '#' || link[0] == '?') {
       if (tailStopsStand(link, 0, stops)) {
@@ -366,12 +386,12 @@ inline __attribute__((always_inline)) bool resolveCommonBy(const FastBase& fast,
 }  // namespace
 
 bool resolveCommonSse2(const FastBase& fast, const char* link, size_t n, CommonLink* out) {
-  return resolveCommonBy<stopsSse2>(fast, link, n, out);
+  return resolveCommonBy<stopMaskSse2>(fast, link, n, out);
 }
 
 __attribute__((target("avx2"))) bool resolveCommonAvx2(const FastBase& fast, const char* link, size_t n,
                                                        CommonLink* out) {
-  return resolveCommonBy<stopsAvx2>(fast, link, n, out);
+  return resolveCommonBy<stopMaskAvx2>(fast, link, n, out);
 }
 
 #endif
