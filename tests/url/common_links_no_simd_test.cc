@@ -15,6 +15,17 @@ namespace {
 
 const std::string kQvlinks = QV_QVLINKS_PATH;
 
+void expectSameWithAndWithoutVectors(const std::vector<std::string>& argv) {
+  ProgramInput plainInput;
+  plainInput.environment.push_back("QV_NO_SIMD=1");
+  const ProgramRun wide = runProgram(argv, ProgramInput{});
+  const ProgramRun plain = runProgram(argv, plainInput);
+  EXPECT_EQ(wide.exitCode, plain.exitCode);
+  EXPECT_NE(wide.out, "");
+  EXPECT_TRUE(sameBytes(plain.out, wide.out));
+  EXPECT_EQ(plain.err, wide.err);
+}
+
 // Link values of 0 to 80 bytes over the bytes the classes tell apart, each after one of the
 // openings that choose a reading.
 std::string linksDocument(std::mt19937& random, size_t links) {
@@ -41,14 +52,19 @@ TEST(PlainCommonLinks, ResolveToTheSameBytesAsTheWideOnes) {
   };
   for (const std::vector<std::string>& argv : runs) {
     SCOPED_TRACE(argv[1] + " " + argv[argv.size() - 2]);
-    ProgramInput plainInput;
-    plainInput.environment.push_back("QV_NO_SIMD=1");
-    const ProgramRun wide = runProgram(argv, ProgramInput{});
-    const ProgramRun plain = runProgram(argv, plainInput);
-    EXPECT_EQ(wide.exitCode, plain.exitCode);
-    EXPECT_NE(wide.out, "");
-    EXPECT_TRUE(sameBytes(plain.out, wide.out));
-    EXPECT_EQ(plain.err, wide.err);
+    expectSameWithAndWithoutVectors(argv);
+  }
+}
+
+// The links of the bench's generated pages, as pages write them: nearly all are common.
+TEST(PlainCommonLinks, ResolveTheGeneratedPagesToTheSameBytes) {
+  for (const char* kind : {"docs", "dense"}) {
+    SCOPED_TRACE(kind);
+    const std::string page = scratchDir() + "/common-" + kind + ".html";
+    const ProgramRun made = runProgram({QV_GEN_PATH, kind, page, "2000000"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    expectSameWithAndWithoutVectors({kQvlinks, "-R", "-G", "http://h/d/p.html", page});
+    expectSameWithAndWithoutVectors({kQvlinks, "-b", "-G", "https://h/", page});
   }
 }
 
