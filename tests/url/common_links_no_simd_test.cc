@@ -29,7 +29,7 @@ void expectSameWithAndWithoutVectors(const std::vector<std::string>& argv) {
 // Link values of 0 to 80 bytes over the bytes the classes tell apart, each after one of the
 // openings that choose a reading.
 std::string linksDocument(std::mt19937& random, size_t links) {
-  const std::string bytes = std::string("abz09-_./?#:%'`\\<>{}^|~ \t\x7f\x80\xc3\xa9", 32) + "&amp;";
+  const std::string bytes = std::string("abz09-_./?#:%'`\\<>{}^|~ \t\x7f\x80\xc3\xa9&amp;");
   const char* const openings[] = {"",   "../", "./",       "/",         "//h/", "#",
                                   "?",  " ",   "http://",  "https://w.example.org/", "HTTP://h/", "x:"};
   std::string doc;

@@ -193,7 +193,7 @@ void prepare(const char* text, PreparedBase* prepared) {
 // each distance from the 16-byte loads' edges: alone, after padding, before it, and after
 // an absolute URL's host. Against a base the relative readings take and one they do not.
 TEST(WideCommonLinks, AnswerAsTheByteLoopsOnEveryShortStringAtEveryOffset) {
-  const std::string alphabet = std::string("./?#:%'`\\\"<>a{}\x7F\x80 \0", 20) + "\xFF";
+  const std::string alphabet = std::string("./?#:%'`\\\"<>a{}\x7F\x80 \0", 19) + "\xFF";
   const std::string pad(64, 'b');
   const size_t pads[] = {0, 1, 3, 4, 7, 8, 11, 12, 13, 15, 16, 17, 28, 31, 32, 44, 47, 48, 60};
   PreparedBase usable;
