@@ -50,13 +50,13 @@ bool opensWithoutScheme(const char* p, size_t n) {
 const VectorPath kCommonLinksPath = startupVectorPath();
 #endif
 
-// The common links, relative against an http(s) base or absolute as they serialize.
 // asciiWhitespace by one test of a bit: tab, line feed, form feed, carriage return, space.
 inline bool edgeWhitespace(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u <= 0x20 && ((uint64_t{0x100003600} >> u) & 1) != 0;
 }
 
+// The common links, relative against an http(s) base or absolute as they serialize.
 bool resolveCommon(const FastBase& fast, const char* link, size_t n, CommonLink* out) {
 #if defined(QV_WIDE_COMMON_LINKS)
   if (kCommonLinksPath == VectorPath::Avx2) return resolveCommonAvx2(fast, link, n, out);
@@ -85,6 +85,9 @@ void freeUrlResolver(UrlResolver* resolver) {
 void setDocumentUrl(UrlResolver* resolver, const char* text) {
   resolver->hasDocumentUrl = false;
   resolver->hasBase = false;
+  // No base, no relative link taken by the fast path: resolveLink asks it without looking
+  // at hasBase.
+  resolver->fast.usable = false;
   if (!text) return;
   LinkText cleaned{};
   cleanLinkValue(text, std::strlen(text), &cleaned);
@@ -95,7 +98,6 @@ void setDocumentUrl(UrlResolver* resolver, const char* text) {
     resolver->base = resolver->documentUrl;
     resolver->hasBase = true;
   }
-  resolver->fast.usable = false;
   if (resolver->hasBase) prepareFastBase(resolver->base, &resolver->fast);
 }
 

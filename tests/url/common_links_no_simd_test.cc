@@ -68,4 +68,19 @@ TEST(PlainCommonLinks, ResolveTheGeneratedPagesToTheSameBytes) {
   }
 }
 
+// A base tag holds for its own document alone: the next file, with no base of its own, has
+// its relative links printed as they are written, not resolved against the one before.
+TEST(CommonLinks, TakeNoBaseFromTheDocumentBefore) {
+  const std::string withBase =
+      writeScratchFile("with-base.html", "<base href=\"http://b.example/d/\"><a href=\"x.html\">x</a>\n");
+  const std::string without = writeScratchFile("without-base.html", "<a href=\"y.html\">y</a><a href=\"#f\">f</a>\n");
+  for (const bool plainLoops : {false, true}) {
+    ProgramInput input;
+    if (plainLoops) input.environment.push_back("QV_NO_SIMD=1");
+    const ProgramRun run = runProgram({kQvlinks, "-R", withBase, without, withBase}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "http://b.example/d/x.html\ny.html\n#f\nhttp://b.example/d/x.html\n") << plainLoops;
+  }
+}
+
 }  // namespace
