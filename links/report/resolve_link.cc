@@ -1,11 +1,13 @@
 #include "links/report/resolve_link.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "links/common/ascii_case.h"
 #include "links/common/out_of_memory.h"
+#include "links/structure/vector_path.h"
 
 namespace {
 
@@ -43,6 +45,26 @@ bool opensWithoutScheme(const char* p, size_t n) {
   return true;
 }
 
+#if defined(QV_WIDE_COMMON_LINKS)
+// QV_NO_SIMD=1 takes the byte loops here too, as in the readers.
+const VectorPath kCommonLinksPath = startupVectorPath();
+#endif
+
+// asciiWhitespace by one test of a bit: tab, line feed, form feed, carriage return, space.
+inline bool edgeWhitespace(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u <= 0x20 && ((uint64_t{0x100003600} >> u) & 1) != 0;
+}
+
+// The common links, relative against an http(s) base or absolute as they serialize.
+bool resolveCommon(const FastBase& fast, const char* link, size_t n, CommonLink* out) {
+#if defined(QV_WIDE_COMMON_LINKS)
+  if (kCommonLinksPath == VectorPath::Avx2) return resolveCommonAvx2(fast, link, n, out);
+  if (kCommonLinksPath == VectorPath::Sse2) return resolveCommonSse2(fast, link, n, out);
+#endif
+  return resolveCommonPlain(fast, link, n, out);
+}
+
 }  // namespace
 
 UrlResolver* makeUrlResolver() {
@@ -63,6 +85,9 @@ void freeUrlResolver(UrlResolver* resolver) {
 void setDocumentUrl(UrlResolver* resolver, const char* text) {
   resolver->hasDocumentUrl = false;
   resolver->hasBase = false;
+  // No base, no relative link taken by the fast path: resolveLink asks it without looking
+  // at hasBase.
+  resolver->fast.usable = false;
   if (!text) return;
   LinkText cleaned{};
   cleanLinkValue(text, std::strlen(text), &cleaned);
@@ -73,7 +98,6 @@ void setDocumentUrl(UrlResolver* resolver, const char* text) {
     resolver->base = resolver->documentUrl;
     resolver->hasBase = true;
   }
-  resolver->fast.usable = false;
   if (resolver->hasBase) prepareFastBase(resolver->base, &resolver->fast);
 }
 
@@ -105,32 +129,13 @@ void cleanLinkValue(const char* value, size_t n, LinkText* out) {
   out->length = length;
 }
 
-ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+namespace {
+
+// A link the fast paths leave: through the parser, against the base or on its own. Apart
+// from resolveLink, so that the common link's road keeps few registers to save.
+__attribute__((noinline)) ResolvedLink resolveWhole(UrlResolver* resolver, const char* start, size_t length,
+                                                    LinkText* scratch) {
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
-  const char* start = value;
-  const char* end = value + n;
-  while (start < end && asciiWhitespace(*start)) ++start;
-  while (end > start && asciiWhitespace(end[-1])) --end;
-  size_t length = static_cast<size_t>(end - start);
-  size_t headLength = 0;
-  size_t tailStart = 0;
-  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
-  // it stands, and needs no copy.
-  if (resolver->hasBase && resolveFast(resolver->fast, start, length, &headLength, &tailStart)) {
-    resolved.head = resolver->fast.href.data();
-    resolved.headLength = headLength;
-    resolved.tail = start + tailStart;
-    resolved.tailLength = length - tailStart;
-    return resolved;
-  }
-  // An absolute link already in its serialized form is its own URL, whatever the base.
-  if (isSerializedHttpUrl(start, length)) {
-    resolved.head = start;
-    resolved.headLength = length;
-    resolved.tail = start + length;
-    resolved.tailLength = 0;
-    return resolved;
-  }
   const char* link = cleanedValue(start, length, scratch, &length);
   resolved.written = link;
   resolved.writtenLength = length;
@@ -143,4 +148,21 @@ ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, Lin
   resolved.rejected = base || (resolver->marksRejected &&
                                !parseUrl(link, length, &resolver->standIn, &resolver->url, &resolver->scratch));
   return resolved;
+}
+
+}  // namespace
+
+ResolvedLink resolveLink(UrlResolver* resolver, const char* value, size_t n, LinkText* scratch) {
+  const char* start = value;
+  const char* end = value + n;
+  while (start < end && edgeWhitespace(*start)) ++start;
+  while (end > start && edgeWhitespace(end[-1])) --end;
+  const size_t length = static_cast<size_t>(end - start);
+  // The fast path takes no tab, line feed or carriage return: a link it takes is clean as
+  // it stands, and needs no copy. Without a base only an absolute link can be taken, and
+  // then fast.usable is false.
+  CommonLink common{nullptr, 0, 0};
+  if (!resolveCommon(resolver->fast, start, length, &common)) return resolveWhole(resolver, start, length, scratch);
+  return ResolvedLink{nullptr, common.head, common.headLength, start + common.tailStart, length - common.tailStart,
+                      nullptr, 0, false};
 }

@@ -29,3 +29,23 @@ bool resolveFast(const FastBase& fast, const char* link, size_t n, size_t* headL
 // lower-case scheme and host of letters, digits, '-' and '.', a last label that begins with
 // a letter (no IPv4 number), no port, userinfo, dot segment, escape or byte to encode.
 bool isSerializedHttpUrl(const char* link, size_t n);
+
+// A common link's URL: head[0, headLength) followed by link[tailStart, n).
+struct CommonLink {
+  const char* head;
+  size_t headLength;
+  size_t tailStart;
+};
+
+// resolveFast against the base, else isSerializedHttpUrl: a byte loop each.
+bool resolveCommonPlain(const FastBase& fast, const char* link, size_t n, CommonLink* out);
+
+#if defined(__x86_64__)
+#define QV_WIDE_COMMON_LINKS 1  // SSE2 is part of x86-64; AVX2 is the caller's to look up
+// What resolveCommonPlain answers, for every link and base: the link's bytes classed 16 a
+// load into a mask of the few that need a look, which both readings then walk. A link past
+// 64 bytes takes the byte loops. SSE2 classes by compares; AVX2 by table lookups, and only
+// where the CPU has it.
+bool resolveCommonSse2(const FastBase& fast, const char* link, size_t n, CommonLink* out);
+bool resolveCommonAvx2(const FastBase& fast, const char* link, size_t n, CommonLink* out);
+#endif

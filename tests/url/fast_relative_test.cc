@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "links/url/fast_relative.h"
 #include "links/url/url_parser.h"
@@ -143,5 +144,142 @@ TEST(SerializedHttpUrl, LeavesNumbersPunycodeAndPortsToTheWholeParse) {
     }
   }
 }
+
+#if defined(QV_WIDE_COMMON_LINKS)
+
+// The widths this CPU runs, each against the byte loops.
+struct Width {
+  const char* name;
+  bool (*resolve)(const FastBase&, const char*, size_t, CommonLink*);
+};
+
+std::vector<Width> widthsHere() {
+  std::vector<Width> widths{{"sse2", resolveCommonSse2}};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) widths.push_back({"avx2", resolveCommonAvx2});
+  return widths;
+}
+
+// The link copied into a block of its own length, so that a read past its end is a read
+// past the block (for the sanitizers' builds).
+::testing::AssertionResult sameAsPlain(const Width& width, const FastBase& fast, const std::string& text) {
+  std::vector<char> block(text.begin(), text.end());
+  const char* link = block.empty() ? "" : block.data();
+  CommonLink plain{nullptr, 0, 0};
+  CommonLink wide{nullptr, 0, 0};
+  const bool plainTakes = resolveCommonPlain(fast, link, block.size(), &plain);
+  const bool wideTakes = width.resolve(fast, link, block.size(), &wide);
+  if (plainTakes != wideTakes) {
+    return ::testing::AssertionFailure() << width.name << " takes <" << text << ">: " << wideTakes;
+  }
+  if (plainTakes && (plain.head != wide.head || plain.headLength != wide.headLength || plain.tailStart != wide.tailStart)) {
+    return ::testing::AssertionFailure() << width.name << " resolves <" << text << "> apart";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct PreparedBase {
+  UrlScratch scratch;
+  UrlRecord base;
+  FastBase fast{};
+};
+
+void prepare(const char* text, PreparedBase* prepared) {
+  ASSERT_TRUE(parseUrl(text, std::strlen(text), nullptr, &prepared->base, &prepared->scratch)) << text;
+  prepareFastBase(prepared->base, &prepared->fast);
+}
+
+// Every short string over the bytes the classes tell apart and their neighbours, set at
+// each distance from the 16-byte loads' edges: alone, after padding, before it, and after
+// an absolute URL's host. Against a base the relative readings take and one they do not.
+TEST(WideCommonLinks, AnswerAsTheByteLoopsOnEveryShortStringAtEveryOffset) {
+  const std::string alphabet = std::string("./?#:%'`\\\"<>a{}\x7F\x80 \0", 19) + "\xFF";
+  const std::string pad(64, 'b');
+  const size_t pads[] = {0, 1, 3, 4, 7, 8, 11, 12, 13, 15, 16, 17, 28, 31, 32, 44, 47, 48, 60};
+  PreparedBase usable;
+  prepare("https://h/d/e/p.html?q", &usable);
+  PreparedBase opaque;
+  prepare("mailto:x", &opaque);
+  size_t compared = 0;
+  for (const Width& width : widthsHere()) {
+    for (const FastBase* fast : {&usable.fast, &opaque.fast}) {
+      forEveryString(alphabet, 3, [&](const std::string& s) {
+        for (const size_t k : pads) {
+          for (const std::string& link : {pad.substr(0, k) + s, s + pad.substr(0, k), "./" + pad.substr(0, k) + s,
+                                          "http://h.example/" + pad.substr(0, k) + s}) {
+            if (link.size() > 64 + 3) continue;
+            EXPECT_TRUE(sameAsPlain(width, *fast, link));
+            ++compared;
+          }
+        }
+        return !::testing::Test::HasFailure();
+      });
+      // Longer strings over the bytes that steer the readings, alone.
+      forEveryString(std::string("./?#:%'`a\\ \x80"), 5, [&](const std::string& link) {
+        EXPECT_TRUE(sameAsPlain(width, *fast, link));
+        ++compared;
+        return !::testing::Test::HasFailure();
+      });
+    }
+  }
+  EXPECT_GT(compared, 1000000u);
+}
+
+// Each byte value at each position of the common links and of every shorter start of them:
+// each class by each load, the short gathering included, and the links of 64 bytes and more.
+TEST(WideCommonLinks, AnswerAsTheByteLoopsForEveryByteAtEveryPosition) {
+  const char* const templates[] = {
+      "example_should.html#timeout",
+      "../guide/byte.html?x=1#s",
+      "https://www.example.org/array?q=package&n=5",
+      "/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/0/1/2/3/4/5/6.html",
+  };
+  PreparedBase usable;
+  prepare("http://h/a/", &usable);
+  for (const Width& width : widthsHere()) {
+    for (const char* text : templates) {
+      const std::string whole(text);
+      for (size_t length = 1; length <= whole.size(); ++length) {
+        std::string link = whole.substr(0, length);
+        for (size_t i = 0; i < length; ++i) {
+          const char kept = link[i];
+          for (unsigned b = 0; b < 256; ++b) {
+            link[i] = static_cast<char>(b);
+            ASSERT_TRUE(sameAsPlain(width, usable.fast, link));
+          }
+          link[i] = kept;
+        }
+      }
+    }
+  }
+}
+
+// The common links are taken by every width, as by the loops.
+TEST(WideCommonLinks, TakeTheCommonLinks) {
+  PreparedBase prepared;
+  prepare("https://h/d/e/p.html?q", &prepared);
+  const struct {
+    const char* link;
+    const char* href;
+  } rows[] = {{"example_should.html#timeout", "https://h/d/e/example_should.html#timeout"},
+              {"../guide/byte.html", "https://h/d/guide/byte.html"},
+              {"../../../_static/move.gif", "https://h/_static/move.gif"},
+              {"#parent-15", "https://h/d/e/p.html?q#parent-15"},
+              {"?page=2", "https://h/d/e/p.html?page=2"},
+              {"/r/s.html", "https://h/r/s.html"},
+              {"https://www.example.org/array?q=package&n=5", "https://www.example.org/array?q=package&n=5"},
+              {"x/it's.html#a'b", "https://h/d/e/x/it's.html#a'b"}};
+  for (const Width& width : widthsHere()) {
+    for (const auto& row : rows) {
+      CommonLink common{nullptr, 0, 0};
+      const size_t n = std::strlen(row.link);
+      ASSERT_TRUE(width.resolve(prepared.fast, row.link, n, &common)) << width.name << " " << row.link;
+      EXPECT_EQ(std::string(common.head, common.headLength) + (row.link + common.tailStart), row.href)
+          << width.name << " " << row.link;
+    }
+  }
+}
+
+#endif
 
 }  // namespace
