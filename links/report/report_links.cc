@@ -178,6 +178,14 @@ void reportListedInPlace(const MarkupTag* tag, const TagNameRow& row, LinkReport
 
 // Every run with a new option or a terminal comes here; a plain one never does.
 __attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter* reporter) {
+  // A browser's reading hands over only the attributes that may matter: a start tag without
+  // any holds no link and sets no base, and the head's end is no concern of -b's. Only the
+  // start of a template counts, and only while the base may still come.
+  const unsigned browser = BrowserReading | ResolveLinks;
+  if (tag->attributeCount == 0 && (reporter->options & browser) == browser) {
+    if (reporter->baseWait != BaseFixed && equalsNoCase(tag->name, "template")) ++reporter->openTemplates;
+    return;
+  }
   const TagNameRow& row = tagNameRowOf(tag->name);
   if (reporter->options & ResolveLinks) noteBaseOrHeadEnd(tag, row.facts, reporter);
   const char* const list = row.linkAttributes;

@@ -116,9 +116,11 @@ void writeRecord(LinkReporter* reporter, const char* fileName, size_t fileNameLe
   }
   if (reporter->options & ResolveLinks) {
     if (resolved.head && !escapes) {
-      putBytes(resolved.head, resolved.headLength);
-      putBytes(resolved.tail, resolved.tailLength);
-    } else if (resolved.head) {
+      putRecordEnd(resolved.head, resolved.headLength, resolved.tail, resolved.tailLength,
+                   (reporter->options & NulRecords) ? '\0' : '\n');
+      return;
+    }
+    if (resolved.head) {
       putField(resolved.head, resolved.headLength, escapes);
       putField(resolved.tail, resolved.tailLength, escapes);
     } else if (resolved.url) {
