@@ -279,6 +279,7 @@ constexpr size_t namedTagIndex(NamedTags& t, const char* name) {
 }
 
 constexpr void splitWords(TagNameRow& row) {
+  for (const char* b = row.linkAttributes; *b; ++b) row.listBytes |= uint32_t{1} << (*b == ' ' ? 26 : *b - 'a');
   const char* p = row.linkAttributes;
   while (*p && row.wordCount < 3) {
     while (*p == ' ') ++p;
@@ -396,8 +397,16 @@ const char* findInLinkRow(const TagNameRow& row, const char* name, size_t n, siz
       return word;
     }
   }
-  if (n == SIZE_MAX) n = std::strlen(name);
-  *length = n;
-  // No name longer than the list is found in it.
-  return n <= row.linkAttributesLength ? findNoCaseSpan(row.linkAttributes, name, n) : nullptr;
+  // A name the list holds is no longer than it, and made of its bytes: most others are turned
+  // away at a byte the list lacks, before any search.
+  size_t k = 0;
+  for (; n == SIZE_MAX ? name[k] != '\0' : k < n; ++k) {
+    if (k == row.linkAttributesLength) return nullptr;
+    const char c = lowerAscii(name[k]);
+    const unsigned bit = c == ' ' ? 26u : static_cast<unsigned>(static_cast<unsigned char>(c)) - 'a';
+    if (bit > 26 || !((row.listBytes >> bit) & 1)) return nullptr;
+  }
+  const char* const found = findNoCaseSpan(row.linkAttributes, name, k);
+  if (found) *length = k;
+  return found;
 }

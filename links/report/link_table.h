@@ -5,6 +5,7 @@
 #include <apr_tables.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // Builds the table of the tags whose attributes carry links: tag name -> a
 // space-separated list of attribute names.
@@ -71,6 +72,7 @@ struct TagNameRow {
   const char* words[3];        // the list's words, each where the list holds it, and their lengths
   size_t wordLengths[3];
   size_t wordCount;
+  uint32_t listBytes;          // the bytes the list holds: bit c - 'a' for each letter, bit 26 for a space
   const AddedLinkRow* added;   // findAddedLinkRows's answer and count
   size_t addedCount;
   unsigned facts;              // TagNameFacts, ASCII case ignored as equalsNoCase ignores it
@@ -83,5 +85,5 @@ const TagNameRow& tagNameRowOf(const char* name);
 
 // Where the row's list holds the attribute's name (NUL-terminated, n bytes where known, else
 // SIZE_MAX): containsNoCase's answer, as the list's own bytes, with *length the name's bytes;
-// null where it is not held.
+// null where it is not held, *length then untouched.
 const char* findInLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length);

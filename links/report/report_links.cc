@@ -215,7 +215,7 @@ __attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter*
       continue;
     }
     if (!addedCount) continue;
-    if (!list) nameLength = std::strlen(a.name);
+    nameLength = std::strlen(a.name);
     for (size_t r = 0; r < addedCount; ++r) {
       if (std::strcmp(added[r].attribute, a.name) != 0) continue;
       if (added[r].kind == RefreshTarget) {

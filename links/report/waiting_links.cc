@@ -101,9 +101,11 @@ void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecor
   std::memcpy(at + 2 * sizeof(size_t), &tagLength, sizeof tagLength);
   std::memcpy(at + 2 * sizeof(size_t) + sizeof(uint32_t), &attributeLength, sizeof attributeLength);
   at += kRecordHead;
-  std::memcpy(at, link.tagName, tagLength);
-  std::memcpy(at + tagLength, link.attribute, attributeLength);
-  std::memcpy(at + tagLength + attributeLength, link.value, link.length);
+  // The names are a few bytes each: copied by a byte loop, done before a call has set up.
+  for (uint32_t i = 0; i < tagLength; ++i) at[i] = link.tagName[i];
+  at += tagLength;
+  for (uint32_t i = 0; i < attributeLength; ++i) at[i] = link.attribute[i];
+  std::memcpy(at + attributeLength, link.value, link.length);
   if (waiting->used - waiting->nameLength > waiting->bound) spill(waiting);
 }
 

@@ -130,7 +130,8 @@ TEST(TagNameRows, FindInARowAsContainsNoCase) {
   const std::vector<std::string> names = {"href", "HREF", "Href",  "src",   "SRC",   "lowsrc", "LowSrc", "rc",
                                           "ref",  "h",    "",      "f l",   "srcset", "hreff", "href ", "background",
                                           "back", "data", "code",  "ping",  "c",     "ata",    "x",      "lowsrc src",
-                                          "href lowsrc src", "href lowsrc srcx", std::string(40, 'h')};
+                                          "href lowsrc src", "href lowsrc srcx", std::string(40, 'h'), "alt", "WIDTH", "h\xc4", "c s", "C S", "f  l",
+                                          " ", "lowsrc srcs", "ef"};
   const char* tag = nullptr;
   const char* list = nullptr;
   for (size_t i = 0; linkTableRow(i, &tag, &list); ++i) {
