@@ -228,11 +228,9 @@ __attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter*
   }
 }
 
-// Under -R, an end tag while the base is not fixed: the end of a template, or of the head.
-__attribute__((noinline)) void noteEndTag(const MarkupTag* tag, LinkReporter* reporter) {
-  // Most end tags, under -b all but those inside a template, need no look at their name.
-  const bool headMayEnd = reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading);
-  if (reporter->openTemplates == 0 && !headMayEnd) return;
+// Under -R, an end tag while the base is not fixed, inside a template or while the head may
+// still end: the end of the template, or of the head.
+__attribute__((noinline)) void noteEndTag(const MarkupTag* tag, bool headMayEnd, LinkReporter* reporter) {
   const unsigned facts = tagNameRowOf(tag->name).facts;
   if (reporter->openTemplates > 0 && (facts & TemplateTagName)) --reporter->openTemplates;
   if (headMayEnd && (facts & EndsHeadName)) {
@@ -245,7 +243,10 @@ __attribute__((noinline)) void noteEndTag(const MarkupTag* tag, LinkReporter* re
 
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   if (tag->isEndTag) {
-    if ((reporter->options & ResolveLinks) && reporter->baseWait != BaseFixed) noteEndTag(tag, reporter);
+    // Most end tags, under -b all but those inside a template, need no look at their name.
+    if (!(reporter->options & ResolveLinks) || reporter->baseWait == BaseFixed) return;
+    const bool headMayEnd = reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading);
+    if (reporter->openTemplates > 0 || headMayEnd) noteEndTag(tag, headMayEnd, reporter);
     return;
   }
   if (reporter->options) {
