@@ -384,19 +384,7 @@ const TagNameRow& tagNameRowOf(const char* name) {
   return kNoRow;
 }
 
-const char* findInLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length) {
-  // Most names asked about are one of the list's words: found whole, no substring search.
-  for (size_t w = 0; w < row.wordCount; ++w) {
-    const char* const word = row.words[w];
-    const size_t m = row.wordLengths[w];
-    if (n != SIZE_MAX && n != m) continue;
-    size_t k = 0;
-    while (k < m && lowerAscii(name[k]) == word[k]) ++k;
-    if (k == m && (n == m || name[m] == '\0')) {
-      *length = m;
-      return word;
-    }
-  }
+const char* searchLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length) {
   // A name the list holds is no longer than it, and made of its bytes: most others are turned
   // away at a byte the list lacks, before any search.
   size_t k = 0;

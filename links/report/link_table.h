@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "links/common/byte_classes.h"
+
 // Builds the table of the tags whose attributes carry links: tag name -> a
 // space-separated list of attribute names.
 apr_table_t* makeLinkTable(apr_pool_t* pool);
@@ -83,7 +85,24 @@ struct TagNameRow {
 // alone, the row without its added rows, which match exactly.
 const TagNameRow& tagNameRowOf(const char* name);
 
+// findInLinkRow for a name that is none of the row's words: the substring search.
+const char* searchLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length);
+
 // Where the row's list holds the attribute's name (NUL-terminated, n bytes where known, else
 // SIZE_MAX): containsNoCase's answer, as the list's own bytes, with *length the name's bytes;
-// null where it is not held, *length then untouched.
-const char* findInLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length);
+// null where it is not held, *length then untouched. Inline: it runs for every attribute of a
+// tag with a row, and most of those it finds are one of the row's words.
+inline const char* findInLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length) {
+  for (size_t w = 0; w < row.wordCount; ++w) {
+    const char* const word = row.words[w];
+    const size_t m = row.wordLengths[w];
+    if (n != SIZE_MAX && n != m) continue;
+    size_t k = 0;
+    while (k < m && kLowerAscii.of[static_cast<unsigned char>(name[k])] == word[k]) ++k;
+    if (k == m && (n == m || name[m] == '\0')) {
+      *length = m;
+      return word;
+    }
+  }
+  return searchLinkRow(row, name, n, length);
+}
