@@ -203,7 +203,8 @@ __attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter*
     reportListedInPlace(tag, row, reporter);
     return;
   }
-  copyAttributes(tag);
+  // A browser's reading hands over its copies made: no call for them.
+  if (tag->copies) copyAttributes(tag);
   // The first http-equiv decides, and the first content is the refresh's, as browsers read them.
   bool refreshPending = added && added->kind == RefreshTarget && isRefresh(tag);
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
