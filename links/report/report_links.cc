@@ -123,8 +123,9 @@ bool isRefresh(const MarkupTag* tag) {
 
 // The attribute of an added row whose name is its copy's, nameLength bytes: its kind says how
 // many links it holds.
-void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, size_t tagLength, const MarkupAttribute& a,
-                     size_t nameLength, AddedLinkKind kind) {
+// Out of line: it is rare, and inlined it would cost every tag's call a heavier prologue.
+__attribute__((noinline)) void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, size_t tagLength,
+                                               const MarkupAttribute& a, size_t nameLength, AddedLinkKind kind) {
   const char* value = a.value;
   const size_t n = std::strlen(value);
   if (kind == OneLink) {
