@@ -29,6 +29,7 @@ void printLink(const char* base, const char* value, size_t n) {
 
 // A plain run's link attributes: names matched where they are written, values written from
 // the window where decoding changes nothing; the tag's copies made only for one that it does.
+// Flattened: the reading of a value in place stays inlined here, whoever else calls it.
 __attribute__((flatten)) void printLinks(const MarkupTag* tag, const char* list, const char* base) {
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
     const MarkupAttribute& a = tag->attributes[i];
@@ -177,7 +178,8 @@ void reportListedInPlace(const MarkupTag* tag, const TagNameRow& row, LinkReport
   }
 }
 
-// Every run with a new option or a terminal comes here; a plain one never does.
+// Every run with a new option or a terminal comes here; a plain one never does. Out of line:
+// inlined, its registers would cost a plain run's every tag in reportLinks.
 __attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter* reporter) {
   // A browser's reading hands over only the attributes that may matter: a start tag without
   // any holds no link and sets no base, and the head's end is no concern of -b's. Only the
