@@ -94,8 +94,16 @@ void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecor
   if (link.tagLength > UINT32_MAX || link.attributeLength > UINT32_MAX) exitOutOfMemory();
   const auto tagLength = static_cast<uint32_t>(link.tagLength);
   const auto attributeLength = static_cast<uint32_t>(link.attributeLength);
-  // One reservation for the whole record: each link of a page without a base passes here.
-  char* at = room(waiting, kRecordHead + tagLength + attributeLength + link.length);
+  // One reservation for the whole record: each link of a page without a base passes here,
+  // and mostly finds the room there.
+  const size_t size = kRecordHead + tagLength + attributeLength + link.length;
+  char* at = nullptr;
+  if (size <= waiting->capacity - waiting->used) {
+    at = waiting->bytes + waiting->used;
+    waiting->used += size;
+  } else {
+    at = room(waiting, size);
+  }
   std::memcpy(at, &link.line, sizeof link.line);
   std::memcpy(at + sizeof(size_t), &link.length, sizeof link.length);
   std::memcpy(at + 2 * sizeof(size_t), &tagLength, sizeof tagLength);
@@ -123,9 +131,10 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* l
     }
     // The file is read back a block at a time; a record the block cuts is moved to its
     // start and the rest read after it, as many times as its size asks.
+    size_t size = 0;
     for (;;) {
       const size_t held = cursor->readTo - cursor->readFrom;
-      const size_t size = held >= kRecordHead ? recordSize(waiting->readBack + cursor->readFrom) : 0;
+      size = held >= kRecordHead ? recordSize(waiting->readBack + cursor->readFrom) : 0;
       if (held >= kRecordHead && held >= size) break;
       // Before the first block there is no room yet, and nothing to move.
       if (held != 0) std::memmove(waiting->readBack, waiting->readBack + cursor->readFrom, held);
@@ -141,7 +150,6 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* l
       if (n == 0 || std::fread(waiting->readBack + held, 1, n, waiting->spill) != n) exitOutOfMemory();
       cursor->readTo = held + n;
     }
-    const size_t size = recordSize(waiting->readBack + cursor->readFrom);
     readFields(waiting->readBack + cursor->readFrom, link);
     cursor->readFrom += size;
     cursor->inSpill += size;
