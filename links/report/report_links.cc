@@ -243,6 +243,22 @@ __attribute__((noinline)) void noteEndTag(const MarkupTag* tag, bool headMayEnd,
   }
 }
 
+// A plain run's start tag. Out of line, so that the records' start tags pay nothing for its
+// registers.
+__attribute__((noinline)) void reportPlainTag(const MarkupTag* tag, LinkReporter* reporter) {
+  // The link table's own rows, found by the name's first letter and length: no table lookup.
+  const char* list = linkAttributesOf(tag->name);
+  if (list) {
+    printLinks(tag, list, reporter->baseUrl);
+    return;
+  }
+  // Any other tag's attributes are never copied.
+  if (equalsNoCase(tag->name, "base")) {
+    copyAttributes(tag);
+    applyBase(tag, reporter);
+  }
+}
+
 }  // namespace
 
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
@@ -257,15 +273,5 @@ void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
     reportRecords(tag, reporter);
     return;
   }
-  // The link table's own rows, found by the name's first letter and length: no table lookup.
-  const char* list = linkAttributesOf(tag->name);
-  if (list) {
-    printLinks(tag, list, reporter->baseUrl);
-    return;
-  }
-  // Any other tag's attributes are never copied.
-  if (equalsNoCase(tag->name, "base")) {
-    copyAttributes(tag);
-    applyBase(tag, reporter);
-  }
+  reportPlainTag(tag, reporter);
 }
