@@ -123,8 +123,7 @@ bool isRefresh(const MarkupTag* tag) {
 }
 
 // The attribute of an added row whose name is its copy's, nameLength bytes: its kind says how
-// many links it holds.
-// Out of line: it is rare, and inlined it would cost every tag's call a heavier prologue.
+// many links it holds. Out of line: inlined, it would make every tag's records dearer to start.
 __attribute__((noinline)) void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, size_t tagLength,
                                                const MarkupAttribute& a, size_t nameLength, AddedLinkKind kind) {
   const char* value = a.value;
