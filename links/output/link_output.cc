@@ -315,6 +315,24 @@ void endRecord(char terminator) {
   if (out.longCount) writeWithLongPieces();
 }
 
+void putRecordEnd(const char* head, size_t headLength, const char* tail, size_t tailLength, char terminator) {
+  const size_t n = headLength + tailLength;
+  if (n < out.capacity - out.used) {
+    char* const at = out.bytes + out.used;
+    std::memcpy(at, head, headLength);
+    std::memcpy(at + headLength, tail, tailLength);
+    at[n] = terminator;
+    out.used += n + 1;
+    if (out.used > out.recordCheck) passRecordCheck();
+    out.recordEnd = out.used;
+    if (out.longCount) writeWithLongPieces();
+    return;
+  }
+  putBytes(head, headLength);
+  putBytes(tail, tailLength);
+  endRecord(terminator);
+}
+
 bool linkOutputFailed() { return out.failed; }
 
 int finishLinkOutput() {

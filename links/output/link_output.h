@@ -28,6 +28,10 @@ void putField(const char* bytes, size_t n, unsigned escapes);
 // Ends a record with its terminator byte: a write may end here. A terminal sees it at once.
 void endRecord(char terminator);
 
+// putBytes of head, putBytes of tail, then endRecord: the end of a record in one call, the
+// buffer's room looked at once where it has room for all of it.
+void putRecordEnd(const char* head, size_t headLength, const char* tail, size_t tailLength, char terminator);
+
 // True once a write failed: nothing more is written, and the run should end.
 bool linkOutputFailed();
 

@@ -2,6 +2,8 @@
 
 #include <apr_strings.h>
 
+#include <cstring>
+
 #include "links/report/reporter_state.h"
 
 LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* linkTable, LineCount* lines) {
@@ -10,6 +12,7 @@ LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* 
   reporter->linkTable = linkTable;
   reporter->lines = lines;
   reporter->fileName = "";
+  reporter->fileNameLength = 0;
   reporter->pool = pool;
   return reporter;
 }
@@ -17,6 +20,7 @@ LinkReporter* makeLinkReporter(apr_pool_t* pool, unsigned options, apr_table_t* 
 void startDocument(LinkReporter* reporter, const Document& document) {
   if (reporter->options & ResolveLinks) finishDocument(reporter);
   reporter->fileName = document.name ? document.name : "";
+  reporter->fileNameLength = std::strlen(reporter->fileName);
   reporter->record = document.record;
   reporter->pool = document.pool;
   reporter->baseUrl = document.base ? apr_pstrdup(document.pool, document.base) : nullptr;
@@ -58,7 +62,8 @@ void finishDocument(LinkReporter* reporter) {
 
 // Against the document's URL, before any of the page's links: it waits for no base tag.
 void reportHeaderLink(LinkReporter* reporter, const char* tagName, const char* attribute, const char* value, size_t n) {
-  writeRecord(reporter, reporter->fileName, 0, tagName, attribute, value, n);
+  writeRecord(reporter, reporter->fileName, reporter->fileNameLength,
+              LinkRecord{0, tagName, std::strlen(tagName), attribute, std::strlen(attribute), value, n});
 }
 
 void finishReport(LinkReporter* reporter) {

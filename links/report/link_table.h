@@ -5,6 +5,9 @@
 #include <apr_tables.h>
 
 #include <cstddef>
+#include <cstdint>
+
+#include "links/common/byte_classes.h"
 
 // Builds the table of the tags whose attributes carry links: tag name -> a
 // space-separated list of attribute names.
@@ -24,6 +27,11 @@ int containsNoCase(const char* list, const char* name);
 
 // containsNoCase for a name given as its n bytes (no NUL among them), as it is written.
 int containsNoCaseSpan(const char* list, const char* name, size_t n);
+
+// Where containsNoCaseSpan finds the name in list: the list's own bytes there (the name in
+// lower case, when the list is written in lower case), or null where it finds none. An empty
+// name is found at the list's start.
+const char* findNoCaseSpan(const char* list, const char* name, size_t n);
 
 // Row i of the link table (false past the last): for readers that match names whole.
 bool linkTableRow(size_t i, const char** tag, const char** attributes);
@@ -48,3 +56,53 @@ const AddedLinkRow* findAddedLinkRows(const char* tag, size_t* count);
 
 // Added row i, or null past the last.
 const AddedLinkRow* addedLinkRowAt(size_t i);
+
+// What a tag's name means to a reader of the base rules.
+enum TagNameFacts : unsigned {
+  BaseTagName = 1,        // base
+  TemplateTagName = 2,    // template
+  StandsInHeadName = 4,   // a start tag of this name leaves the head open
+  EndsHeadName = 8,       // an end tag of this name closes the head: head, body, html, br
+};
+
+// Everything the reporter asks of a tag's name, from one lookup rather than one per question.
+struct TagNameRow {
+  const char* name;            // the name as the row writes it (lower case), or null
+  size_t nameLength;           // its bytes, where there is a row; else 0
+  const char* linkAttributes;  // linkAttributesOf's answer
+  size_t linkAttributesLength;
+  const char* words[3];        // the list's words, each where the list holds it, and their lengths
+  size_t wordLengths[3];
+  size_t wordCount;
+  uint32_t listBytes;          // the bytes the list holds: bit c - 'a' for each letter, bit 26 for a space
+  const AddedLinkRow* added;   // findAddedLinkRows's answer and count
+  size_t addedCount;
+  unsigned facts;              // TagNameFacts, ASCII case ignored as equalsNoCase ignores it
+};
+
+// The row of the name (NUL-terminated); for a name the reporter has no use for, which is most
+// of a page's, a row of nulls and zeros. Where the name differs from the row's in ASCII case
+// alone, the row without its added rows, which match exactly.
+const TagNameRow& tagNameRowOf(const char* name);
+
+// findInLinkRow for a name that is none of the row's words: the substring search.
+const char* searchLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length);
+
+// Where the row's list holds the attribute's name (NUL-terminated, n bytes where known, else
+// SIZE_MAX): containsNoCase's answer, as the list's own bytes, with *length the name's bytes;
+// null where it is not held, *length then untouched. Inline: it runs for every attribute of a
+// tag with a row, and most of those it finds are one of the row's words.
+inline const char* findInLinkRow(const TagNameRow& row, const char* name, size_t n, size_t* length) {
+  for (size_t w = 0; w < row.wordCount; ++w) {
+    const char* const word = row.words[w];
+    const size_t m = row.wordLengths[w];
+    if (n != SIZE_MAX && n != m) continue;
+    size_t k = 0;
+    while (k < m && kLowerAscii.of[static_cast<unsigned char>(name[k])] == word[k]) ++k;
+    if (k == m && (n == m || name[m] == '\0')) {
+      *length = m;
+      return word;
+    }
+  }
+  return searchLinkRow(row, name, n, length);
+}

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -28,7 +29,8 @@ void printLink(const char* base, const char* value, size_t n) {
 
 // A plain run's link attributes: names matched where they are written, values written from
 // the window where decoding changes nothing; the tag's copies made only for one that it does.
-void printLinks(const MarkupTag* tag, const char* list, const char* base) {
+// Flattened: the reading of a value in place stays inlined here, whoever else calls it.
+__attribute__((flatten)) void printLinks(const MarkupTag* tag, const char* list, const char* base) {
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
     const MarkupAttribute& a = tag->attributes[i];
     const bool wanted = tag->copies && !tag->copies->made ? containsNoCaseSpan(list, a.rawName, a.rawNameLength)
@@ -76,39 +78,24 @@ void applyBase(const MarkupTag* tag, LinkReporter* reporter) {
   }
 }
 
-// Start tags that may stand in a head: any other one ends it, as a browser's parser
-// closes the head at it.
-bool mayStandInHead(const char* name) {
-  static const char* const kNames[] = {"html",  "head",     "base",     "basefont", "bgsound", "link",    "meta",
-                                       "title", "noscript", "noframes", "style",    "script",  "template"};
-  for (const char* n : kNames) {
-    if (equalsNoCase(name, n)) return true;
-  }
-  return false;
-}
-
-// End tags that close the head; a browser ignores the others there.
-bool endsHead(const char* name) {
-  return equalsNoCase(name, "head") || equalsNoCase(name, "body") || equalsNoCase(name, "html") ||
-         equalsNoCase(name, "br");
-}
-
-void printRecord(LinkReporter* reporter, const MarkupTag* tag, const char* attribute, const char* value, size_t n) {
+void printRecord(LinkReporter* reporter, const MarkupTag* tag, size_t tagLength, const char* attribute,
+                 size_t attributeLength, const char* value, size_t n) {
   const size_t line = (reporter->options & kLabelledRecords) && tag->tagStart ? lineAt(reporter->lines, tag->tagStart) : 0;
+  const LinkRecord link{line, tag->name, tagLength, attribute, attributeLength, value, n};
   if ((reporter->options & ResolveLinks) && reporter->baseWait == BaseAwaited) {
-    addWaitingLink(&reporter->waiting, reporter->fileName, WaitingLink{line, tag->name, attribute, value, n});
+    addWaitingLink(&reporter->waiting, reporter->fileName, link);
     return;
   }
-  if (takeRecord(reporter)) writeRecord(reporter, reporter->fileName, line, tag->name, attribute, value, n);
+  if (takeRecord(reporter)) writeRecord(reporter, reporter->fileName, reporter->fileNameLength, link);
 }
 
 // Under -R, before the tag's links: the first base tag with an href ends the wait; without
 // -b, so does the end of the head, as far as tags alone show it. A base in a template's
 // contents belongs to another document, the template's own.
-void noteBaseOrHeadEnd(const MarkupTag* tag, LinkReporter* reporter) {
+void noteBaseOrHeadEnd(const MarkupTag* tag, unsigned facts, LinkReporter* reporter) {
   if (reporter->baseWait == BaseFixed) return;
-  if (equalsNoCase(tag->name, "template")) ++reporter->openTemplates;
-  if (reporter->openTemplates == 0 && equalsNoCase(tag->name, "base")) {
+  if (facts & TemplateTagName) ++reporter->openTemplates;
+  if (reporter->openTemplates == 0 && (facts & BaseTagName)) {
     copyAttributes(tag);
     for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
       const MarkupAttribute& a = tag->attributes[i];
@@ -121,7 +108,7 @@ void noteBaseOrHeadEnd(const MarkupTag* tag, LinkReporter* reporter) {
       return;
     }
   }
-  if (reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading) && !mayStandInHead(tag->name)) {
+  if (reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading) && !(facts & StandsInHeadName)) {
     reporter->baseWait = HeadEnded;
     writeWaitingLinks(reporter);
   }
@@ -135,19 +122,21 @@ bool isRefresh(const MarkupTag* tag) {
   return false;
 }
 
-// An attribute of an added row: its kind says how many links it holds.
-void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, const MarkupAttribute& a, AddedLinkKind kind) {
+// The attribute of an added row whose name is its copy's, nameLength bytes: its kind says how
+// many links it holds. Out of line: inlined, it would make every tag's records dearer to start.
+__attribute__((noinline)) void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, size_t tagLength,
+                                               const MarkupAttribute& a, size_t nameLength, AddedLinkKind kind) {
   const char* value = a.value;
   const size_t n = std::strlen(value);
   if (kind == OneLink) {
-    printRecord(reporter, tag, a.name, value, n);
+    printRecord(reporter, tag, tagLength, a.name, nameLength, value, n);
   } else if (kind == LinkList) {
     const char* const end = value + n;
     for (const char* p = value; p < end;) {
       while (p < end && asciiWhitespace(*p)) ++p;
       const char* const link = p;
       while (p < end && !asciiWhitespace(*p)) ++p;
-      if (p > link) printRecord(reporter, tag, a.name, link, static_cast<size_t>(p - link));
+      if (p > link) printRecord(reporter, tag, tagLength, a.name, nameLength, link, static_cast<size_t>(p - link));
     }
   } else if (kind == CandidateList) {
     const char* position = value;
@@ -156,67 +145,108 @@ void printAddedLinks(LinkReporter* reporter, const MarkupTag* tag, const MarkupA
     const bool valid = reporter->options & BrowserReading;
     while (valid ? nextValidSrcsetCandidate(&position, value + n, &candidate)
                  : nextSrcsetCandidate(&position, value + n, &candidate)) {
-      printRecord(reporter, tag, a.name, candidate.url, candidate.length);
+      printRecord(reporter, tag, tagLength, a.name, nameLength, candidate.url, candidate.length);
     }
   } else {
     const char* url = nullptr;
     size_t length = 0;
-    if (refreshUrl(value, n, &url, &length)) printRecord(reporter, tag, a.name, url, length);
+    if (refreshUrl(value, n, &url, &length)) printRecord(reporter, tag, tagLength, a.name, nameLength, url, length);
   }
 }
 
-// Every run with a new option or a terminal comes here; a plain one never does.
-void reportRecords(const MarkupTag* tag, const char* list, LinkReporter* reporter) {
-  if (reporter->options & ResolveLinks) noteBaseOrHeadEnd(tag, reporter);
-  size_t addedCount = 0;
-  const AddedLinkRow* added = (reporter->options & AddedLinkRows) ? findAddedLinkRows(tag->name, &addedCount) : nullptr;
+// A tag of the link table's rows alone whose copies wait, read as a plain run reads it: names
+// matched where they are written, values taken from there where decoding changes nothing, so
+// that most tags are never copied. A name found in the row is the row's own bytes there, which
+// are what its lower-cased copy would hold.
+void reportListedInPlace(const MarkupTag* tag, const TagNameRow& row, LinkReporter* reporter) {
+  for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
+    const MarkupAttribute& a = tag->attributes[i];
+    const bool copied = tag->copies->made;
+    size_t nameLength = 0;
+    const char* const found =
+        findInLinkRow(row, copied ? a.name : a.rawName, copied ? SIZE_MAX : a.rawNameLength, &nameLength);
+    if (!found) continue;
+    size_t n = 0;
+    const char* value = attributeValueInPlace(tag, static_cast<size_t>(i), &n);
+    if (!value) {
+      copyAttributes(tag);
+      value = a.value;
+      n = std::strlen(value);
+    }
+    printRecord(reporter, tag, row.nameLength, found, nameLength, value, n);
+  }
+}
+
+// Every run with a new option or a terminal comes here; a plain one never does. Out of line:
+// inlined, its registers would cost a plain run's every tag in reportLinks.
+__attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter* reporter) {
+  // A browser's reading hands over only the attributes that may matter: a start tag without
+  // any holds no link and sets no base, and the head's end is no concern of -b's. Only the
+  // start of a template counts, and only while the base may still come.
+  const unsigned browser = BrowserReading | ResolveLinks;
+  if (tag->attributeCount == 0 && (reporter->options & browser) == browser) {
+    if (reporter->baseWait != BaseFixed && equalsNoCase(tag->name, "template")) ++reporter->openTemplates;
+    return;
+  }
+  const TagNameRow& row = tagNameRowOf(tag->name);
+  if (reporter->options & ResolveLinks) noteBaseOrHeadEnd(tag, row.facts, reporter);
+  const char* const list = row.linkAttributes;
+  const bool addsRows = (reporter->options & AddedLinkRows) && row.added;
+  const AddedLinkRow* const added = addsRows ? row.added : nullptr;
+  const size_t addedCount = addsRows ? row.addedCount : 0;
   if (!list && !added) {
-    if (!(reporter->options & ResolveLinks) && equalsNoCase(tag->name, "base")) {
+    if (!(reporter->options & ResolveLinks) && (row.facts & BaseTagName)) {
       copyAttributes(tag);
       applyBase(tag, reporter);
     }
     return;
   }
-  // Only a tag with link attributes has its attributes copied.
-  copyAttributes(tag);
+  if (!added && tag->copies && !tag->copies->made) {
+    reportListedInPlace(tag, row, reporter);
+    return;
+  }
+  // A browser's reading hands over its copies made: no call for them.
+  if (tag->copies) copyAttributes(tag);
   // The first http-equiv decides, and the first content is the refresh's, as browsers read them.
   bool refreshPending = added && added->kind == RefreshTarget && isRefresh(tag);
   for (ptrdiff_t i = 0; i < tag->attributeCount; ++i) {
     const MarkupAttribute& a = tag->attributes[i];
-    if (list && containsNoCase(list, a.name)) {
-      printRecord(reporter, tag, a.name, a.value, std::strlen(a.value));
+    size_t nameLength = 0;
+    const char* const found = list ? findInLinkRow(row, a.name, SIZE_MAX, &nameLength) : nullptr;
+    if (found) {
+      printRecord(reporter, tag, row.nameLength, found, nameLength, a.value, std::strlen(a.value));
       continue;
     }
+    if (!addedCount) continue;
+    nameLength = std::strlen(a.name);
     for (size_t r = 0; r < addedCount; ++r) {
       if (std::strcmp(added[r].attribute, a.name) != 0) continue;
       if (added[r].kind == RefreshTarget) {
         if (!refreshPending) break;
         refreshPending = false;
       }
-      printAddedLinks(reporter, tag, a, added[r].kind);
+      printAddedLinks(reporter, tag, row.nameLength, a, nameLength, added[r].kind);
       break;
     }
   }
 }
 
-}  // namespace
-
-void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
-  if (tag->isEndTag) {
-    if (!(reporter->options & ResolveLinks) || reporter->baseWait == BaseFixed) return;
-    if (reporter->openTemplates > 0 && equalsNoCase(tag->name, "template")) --reporter->openTemplates;
-    if (reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading) && endsHead(tag->name)) {
-      reporter->baseWait = HeadEnded;
-      writeWaitingLinks(reporter);
-    }
-    return;
+// Under -R, an end tag while the base is not fixed, inside a template or while the head may
+// still end: the end of the template, or of the head.
+__attribute__((noinline)) void noteEndTag(const MarkupTag* tag, bool headMayEnd, LinkReporter* reporter) {
+  const unsigned facts = tagNameRowOf(tag->name).facts;
+  if (reporter->openTemplates > 0 && (facts & TemplateTagName)) --reporter->openTemplates;
+  if (headMayEnd && (facts & EndsHeadName)) {
+    reporter->baseWait = HeadEnded;
+    writeWaitingLinks(reporter);
   }
+}
+
+// A plain run's start tag. Out of line, so that the records' start tags pay nothing for its
+// registers.
+__attribute__((noinline)) void reportPlainTag(const MarkupTag* tag, LinkReporter* reporter) {
   // The link table's own rows, found by the name's first letter and length: no table lookup.
   const char* list = linkAttributesOf(tag->name);
-  if (reporter->options) {
-    reportRecords(tag, list, reporter);
-    return;
-  }
   if (list) {
     printLinks(tag, list, reporter->baseUrl);
     return;
@@ -226,4 +256,21 @@ void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
     copyAttributes(tag);
     applyBase(tag, reporter);
   }
+}
+
+}  // namespace
+
+void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
+  if (tag->isEndTag) {
+    // Most end tags, under -b all but those inside a template, need no look at their name.
+    if (!(reporter->options & ResolveLinks) || reporter->baseWait == BaseFixed) return;
+    const bool headMayEnd = reporter->baseWait == BaseAwaited && !(reporter->options & BrowserReading);
+    if (reporter->openTemplates > 0 || headMayEnd) noteEndTag(tag, headMayEnd, reporter);
+    return;
+  }
+  if (reporter->options) {
+    reportRecords(tag, reporter);
+    return;
+  }
+  reportPlainTag(tag, reporter);
 }

@@ -15,6 +15,7 @@ struct LinkReporter {
   apr_table_t* linkTable;           // tag name -> space-separated link attribute names
   LineCount* lines;                 // the reader's count, for labelled records
   const char* fileName;             // the current document's name
+  size_t fileNameLength;
   apr_pool_t* pool;                 // the current document's: bases live here
   char* baseUrl;                    // a pool copy, baseChain's bytes, or null while no base is known
   UrlResolver* resolver;            // under -R: the document's URL and base, made by startDocument
@@ -42,8 +43,7 @@ enum BaseWait : unsigned {
 // One record: with labels, file, line, tag and attribute before the link. Under -R an
 // attribute whose value is no URL is marked with a '!' (a relative link without a base is
 // written as it is, unmarked).
-void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName, const char* attribute,
-                 const char* value, size_t n);
+void writeRecord(LinkReporter* reporter, const char* fileName, size_t fileNameLength, const LinkRecord& link);
 
 // A page record about to be written: false when an earlier reading of the document wrote
 // it already; else counted.

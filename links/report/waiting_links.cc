@@ -29,10 +29,26 @@ char* room(WaitingLinks* waiting, size_t n) {
 
 void addBytes(WaitingLinks* waiting, const void* bytes, size_t n) { std::memcpy(room(waiting, n), bytes, n); }
 
+// A record: its line and its value's length, the lengths of its tag's and attribute's names
+// in 32 bits each, then the three strings' bytes one after another.
+constexpr size_t kRecordHead = 2 * sizeof(size_t) + 2 * sizeof(uint32_t);
+
 size_t readSize(const char* at) {
   size_t n = 0;
   std::memcpy(&n, at, sizeof n);
   return n;
+}
+
+uint32_t readLength(const char* at) {
+  uint32_t n = 0;
+  std::memcpy(&n, at, sizeof n);
+  return n;
+}
+
+// A whole record's bytes, from its head.
+size_t recordSize(const char* at) {
+  return kRecordHead + readSize(at + sizeof(size_t)) + readLength(at + 2 * sizeof(size_t)) +
+         readLength(at + 2 * sizeof(size_t) + sizeof(uint32_t));
 }
 
 // The records in memory to the end of the temporary file. Where there is no file or it
@@ -56,38 +72,48 @@ void spill(WaitingLinks* waiting) {
   waiting->used = waiting->nameLength;
 }
 
-// One record's fields, from its first byte after the size.
-void readFields(const char* at, WaitingLink* link) {
+// One record's fields, from its first byte.
+void readFields(const char* at, LinkRecord* link) {
   link->line = readSize(at);
   link->length = readSize(at + sizeof(size_t));
-  at += 2 * sizeof(size_t);
-  link->tagName = at;
-  at += std::strlen(at) + 1;
-  link->attribute = at;
-  at += std::strlen(at) + 1;
-  link->value = at;
+  link->tagLength = readLength(at + 2 * sizeof(size_t));
+  link->attributeLength = readLength(at + 2 * sizeof(size_t) + sizeof(uint32_t));
+  link->tagName = at + kRecordHead;
+  link->attribute = link->tagName + link->tagLength;
+  link->value = link->attribute + link->attributeLength;
 }
 
 }  // namespace
 
-void addWaitingLink(WaitingLinks* waiting, const char* fileName, const WaitingLink& link) {
+void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecord& link) {
   if (waiting->bound == 0) waiting->bound = kWaitingLinksInMemory;
   if (waiting->used == 0) {
     waiting->nameLength = std::strlen(fileName) + 1;
     addBytes(waiting, fileName, waiting->nameLength);
   }
-  const size_t tagLength = std::strlen(link.tagName) + 1;
-  const size_t attributeLength = std::strlen(link.attribute) + 1;
-  const size_t size = 3 * sizeof(size_t) + tagLength + attributeLength + link.length;
-  // One reservation for the whole record: each link of a page without a base passes here.
-  char* at = room(waiting, size);
-  std::memcpy(at, &size, sizeof size);
-  std::memcpy(at + sizeof size, &link.line, sizeof link.line);
-  std::memcpy(at + 2 * sizeof size, &link.length, sizeof link.length);
-  at += 3 * sizeof size;
-  std::memcpy(at, link.tagName, tagLength);
-  std::memcpy(at + tagLength, link.attribute, attributeLength);
-  std::memcpy(at + tagLength + attributeLength, link.value, link.length);
+  if (link.tagLength > UINT32_MAX || link.attributeLength > UINT32_MAX) exitOutOfMemory();
+  const auto tagLength = static_cast<uint32_t>(link.tagLength);
+  const auto attributeLength = static_cast<uint32_t>(link.attributeLength);
+  // One reservation for the whole record: each link of a page without a base passes here,
+  // and mostly finds the room there.
+  const size_t size = kRecordHead + tagLength + attributeLength + link.length;
+  char* at = nullptr;
+  if (size <= waiting->capacity - waiting->used) {
+    at = waiting->bytes + waiting->used;
+    waiting->used += size;
+  } else {
+    at = room(waiting, size);
+  }
+  std::memcpy(at, &link.line, sizeof link.line);
+  std::memcpy(at + sizeof(size_t), &link.length, sizeof link.length);
+  std::memcpy(at + 2 * sizeof(size_t), &tagLength, sizeof tagLength);
+  std::memcpy(at + 2 * sizeof(size_t) + sizeof(uint32_t), &attributeLength, sizeof attributeLength);
+  at += kRecordHead;
+  // The names are a few bytes each: copied by a byte loop, done before a call has set up.
+  for (uint32_t i = 0; i < tagLength; ++i) at[i] = link.tagName[i];
+  at += tagLength;
+  for (uint32_t i = 0; i < attributeLength; ++i) at[i] = link.attribute[i];
+  std::memcpy(at + attributeLength, link.value, link.length);
   if (waiting->used - waiting->nameLength > waiting->bound) spill(waiting);
 }
 
@@ -95,7 +121,9 @@ bool hasWaitingLinks(const WaitingLinks* waiting) { return waiting->used > 0; }
 
 const char* waitingFileName(const WaitingLinks* waiting) { return waiting->bytes; }
 
-bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* link) {
+size_t waitingFileNameLength(const WaitingLinks* waiting) { return waiting->nameLength - 1; }
+
+bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* link) {
   if (cursor->inSpill < waiting->spilled) {
     if (cursor->inSpill == 0) {
       std::fseek(waiting->spill, 0, SEEK_SET);
@@ -103,10 +131,11 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* 
     }
     // The file is read back a block at a time; a record the block cuts is moved to its
     // start and the rest read after it, as many times as its size asks.
+    size_t size = 0;
     for (;;) {
       const size_t held = cursor->readTo - cursor->readFrom;
-      const size_t size = held >= sizeof(size_t) ? readSize(waiting->readBack + cursor->readFrom) : 0;
-      if (held >= sizeof(size_t) && held >= size) break;
+      size = held >= kRecordHead ? recordSize(waiting->readBack + cursor->readFrom) : 0;
+      if (held >= kRecordHead && held >= size) break;
       // Before the first block there is no room yet, and nothing to move.
       if (held != 0) std::memmove(waiting->readBack, waiting->readBack + cursor->readFrom, held);
       cursor->readFrom = 0;
@@ -121,8 +150,7 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* 
       if (n == 0 || std::fread(waiting->readBack + held, 1, n, waiting->spill) != n) exitOutOfMemory();
       cursor->readTo = held + n;
     }
-    const size_t size = readSize(waiting->readBack + cursor->readFrom);
-    readFields(waiting->readBack + cursor->readFrom + sizeof(size_t), link);
+    readFields(waiting->readBack + cursor->readFrom, link);
     cursor->readFrom += size;
     cursor->inSpill += size;
     return true;
@@ -130,8 +158,8 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* 
   if (cursor->inMemory == 0) cursor->inMemory = waiting->nameLength;
   if (cursor->inMemory >= waiting->used) return false;
   const char* const at = waiting->bytes + cursor->inMemory;
-  cursor->inMemory += readSize(at);
-  readFields(at + sizeof(size_t), link);
+  cursor->inMemory += recordSize(at);
+  readFields(at, link);
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 struct WaitingLinks {
-  char* bytes;  // heap memory: the file name, then each record, its size first
+  char* bytes;  // heap memory: the file name, then each record, its lengths first
   size_t used;
   size_t capacity;
   size_t nameLength;  // the file name's bytes at the start of bytes, its NUL included
@@ -20,10 +20,15 @@ struct WaitingLinks {
   size_t readBackCapacity;
 };
 
-struct WaitingLink {
+// One link as the reporter writes it, and as it waits. Its strings go by their lengths: none
+// of them needs a NUL after it, and none is looked for. A tag's and an attribute's name are
+// a table's few bytes, under 4 GiB.
+struct LinkRecord {
   size_t line;
   const char* tagName;
+  size_t tagLength;
   const char* attribute;
+  size_t attributeLength;
   const char* value;  // the value as found, before the whitespace rule; length bytes
   size_t length;
 };
@@ -43,16 +48,17 @@ constexpr size_t kWaitingReadBlock = size_t{1} << 16;
 constexpr size_t kWaitingLinksInMemory = size_t{1} << 20;
 
 // Keeps one record. The file name is copied with the first record of each document.
-void addWaitingLink(WaitingLinks* waiting, const char* fileName, const WaitingLink& link);
+void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecord& link);
 
 bool hasWaitingLinks(const WaitingLinks* waiting);
 
-// The file name the records were kept under.
+// The file name the records were kept under, and its length.
 const char* waitingFileName(const WaitingLinks* waiting);
+size_t waitingFileNameLength(const WaitingLinks* waiting);
 
 // The next record (cursor zeroed for the first), in the order they came; false past the
 // last. Its strings stay valid until the next call.
-bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, WaitingLink* link);
+bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* link);
 
 // Forgets the records, keeping the memory and the temporary file for the next document.
 void clearWaitingLinks(WaitingLinks* waiting);

@@ -31,8 +31,9 @@ struct JsonSink {
 
 // One record as a JSON object: the fields of a labelled one, and the value as it was read.
 // Under -W the page's URI and what its record's headers say.
-void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName,
-                     const char* attribute, const char* value, size_t n) {
+void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t fileNameLength, const LinkRecord& link) {
+  const char* const value = link.value;
+  const size_t n = link.length;
   const bool resolves = reporter->options & ResolveLinks;
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
   if (resolves) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);
@@ -42,7 +43,7 @@ void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, 
   } else {
     putLiteral("{\"file\":");
   }
-  putJsonString(fileName, std::strlen(fileName));
+  putJsonString(fileName, fileNameLength);
   if (record) {
     if (record->date) {
       putLiteral(",\"date\":");
@@ -60,11 +61,11 @@ void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, 
     putNumber(static_cast<size_t>(record->offset));
   }
   putLiteral(",\"line\":");
-  putNumber(line);
+  putNumber(link.line);
   putLiteral(",\"tag\":");
-  putJsonString(tagName, std::strlen(tagName));
+  putJsonString(link.tagName, link.tagLength);
   putLiteral(",\"attr\":");
-  putJsonString(attribute, std::strlen(attribute));
+  putJsonString(link.attribute, link.attributeLength);
   putLiteral(",\"url\":\"");
   if (resolved.head) {
     putJsonText(resolved.head, resolved.headLength);
@@ -92,31 +93,34 @@ void writeJsonRecord(LinkReporter* reporter, const char* fileName, size_t line, 
 
 }  // namespace
 
-void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, const char* tagName, const char* attribute,
-                 const char* value, size_t n) {
+void writeRecord(LinkReporter* reporter, const char* fileName, size_t fileNameLength, const LinkRecord& link) {
   if (reporter->options & JsonRecords) {
-    writeJsonRecord(reporter, fileName, line, tagName, attribute, value, n);
+    writeJsonRecord(reporter, fileName, fileNameLength, link);
     return;
   }
+  const char* const value = link.value;
+  const size_t n = link.length;
   const unsigned escapes = fieldEscapes(reporter);
   ResolvedLink resolved{nullptr, nullptr, 0, nullptr, 0, nullptr, 0, false};
   if (reporter->options & ResolveLinks) resolved = resolveLink(reporter->resolver, value, n, &reporter->cleaned);
   if (reporter->options & LabelRecords) {
-    putField(fileName, std::strlen(fileName), escapes);
+    putField(fileName, fileNameLength, escapes);
     putByte('\t');
-    putNumber(line);
+    putNumber(link.line);
     putByte('\t');
-    putField(tagName, std::strlen(tagName), escapes);
+    putField(link.tagName, link.tagLength, escapes);
     putByte('\t');
-    putField(attribute, std::strlen(attribute), escapes);
+    putField(link.attribute, link.attributeLength, escapes);
     if (resolved.rejected) putByte('!');
     putByte('\t');
   }
   if (reporter->options & ResolveLinks) {
     if (resolved.head && !escapes) {
-      putBytes(resolved.head, resolved.headLength);
-      putBytes(resolved.tail, resolved.tailLength);
-    } else if (resolved.head) {
+      putRecordEnd(resolved.head, resolved.headLength, resolved.tail, resolved.tailLength,
+                   (reporter->options & NulRecords) ? '\0' : '\n');
+      return;
+    }
+    if (resolved.head) {
       putField(resolved.head, resolved.headLength, escapes);
       putField(resolved.tail, resolved.tailLength, escapes);
     } else if (resolved.url) {
@@ -139,10 +143,11 @@ void writeRecord(LinkReporter* reporter, const char* fileName, size_t line, cons
 void writeWaitingLinks(LinkReporter* reporter) {
   if (!hasWaitingLinks(&reporter->waiting)) return;
   const char* fileName = waitingFileName(&reporter->waiting);
+  const size_t fileNameLength = waitingFileNameLength(&reporter->waiting);
   WaitingCursor cursor{0, 0, 0, 0};
-  WaitingLink link;
+  LinkRecord link;
   while (nextWaitingLink(&reporter->waiting, &cursor, &link)) {
-    if (takeRecord(reporter)) writeRecord(reporter, fileName, link.line, link.tagName, link.attribute, link.value, link.length);
+    if (takeRecord(reporter)) writeRecord(reporter, fileName, fileNameLength, link);
   }
   clearWaitingLinks(&reporter->waiting);
 }

@@ -518,6 +518,44 @@ TEST(QvlinksOptions, LabelledAndNulRecords) {
   runLinkCases(cases, "labelled");
 }
 
+// A record's tag and attribute are the names in lower case, whichever reading found them and
+// however the page writes them: the link table's substring match finds pieces of its names too,
+// and a value may be decoded, or be the name itself.
+TEST(QvlinksOptions, RecordsNameTagsAndAttributesInLowerCase) {
+  const std::string page =
+      "<A HREF=x REF=y H=z Class=c>\n<IMG LowSrc=a SRC=b rc=c lowsrcs=d>\n<a href>\n<a href=\"a&amp;b&#x26;c\">\n"
+      "<td background=t.png class=x><TABLE BACKGROUND=\"u v\">\n<a href=x href=y>\n<embed src=e href=f>"
+      "<object data=o code=c>\n<img src=a srcset=\"b 1x, c 2x\" lowsrc=c><a ping=\"p q\" href=h>"
+      "<meta http-equiv=refresh content=\"0;url=r\">";
+  const std::string table =
+      "PAGE\t1\ta\thref\tx\nPAGE\t1\ta\tref\ty\nPAGE\t1\ta\th\tz\nPAGE\t2\timg\tlowsrc\ta\nPAGE\t2\timg\tsrc\tb\n"
+      "PAGE\t2\timg\trc\tc\nPAGE\t3\ta\thref\thref\nPAGE\t4\ta\thref\ta&b&c\nPAGE\t5\ttd\tbackground\tt.png\n"
+      "PAGE\t5\ttable\tbackground\tu v\nPAGE\t6\ta\thref\tx\nPAGE\t6\ta\thref\ty\nPAGE\t7\tembed\tsrc\te\n"
+      "PAGE\t7\tembed\thref\tf\nPAGE\t7\tobject\tdata\to\n";
+  const std::string added =
+      "PAGE\t8\timg\tsrc\ta\nPAGE\t8\timg\tsrcset\tb\nPAGE\t8\timg\tsrcset\tc\nPAGE\t8\timg\tlowsrc\tc\n"
+      "PAGE\t8\ta\tping\tp\nPAGE\t8\ta\tping\tq\nPAGE\t8\ta\thref\th\nPAGE\t8\tmeta\tcontent\tr\n";
+  const std::string tableOnly = "PAGE\t8\timg\tsrc\ta\nPAGE\t8\timg\tlowsrc\tc\nPAGE\t8\ta\thref\th\n";
+  const std::vector<LinkCase> cases = {
+      {"joined", page, {"-l", "PAGE"}, table + tableOnly},
+      {"resolved, as the joined", page, {"-R", "-l", "PAGE"}, table + tableOnly},
+      {"with the added rows", page, {"-a", "-l", "PAGE"}, table + added},
+      {"resolved, with the added rows", page, {"-R", "-a", "-l", "PAGE"}, table + added},
+      {"NUL-terminated", "<A HREF=x><IMG Src=y>", {"-R", "-0", "-l", "PAGE"},
+       std::string("PAGE\t1\ta\thref\tx\0PAGE\t1\timg\tsrc\ty\0", 33)},
+      {"JSON", "<A REF=x><TD BackGround='a&amp;b'>", {"-R", "-j", "PAGE"},
+       "{\"file\":\"PAGE\",\"line\":1,\"tag\":\"a\",\"attr\":\"ref\",\"url\":\"x\",\"value\":\"x\",\"ok\":true}\n"
+       "{\"file\":\"PAGE\",\"line\":1,\"tag\":\"td\",\"attr\":\"background\",\"url\":\"a&b\",\"value\":\"a&b\","
+       "\"ok\":true}\n"},
+      // The browser's reading keeps whole names only; every link waits to the end for a base.
+      {"as a browser reads them", "<A HREF=x REF=y>\n<IMG LowSrc=a SRC=b rc=c>\n<base href=http://b/>",
+       {"-b", "-l", "PAGE"}, "PAGE\t1\ta\thref\thttp://b/x\nPAGE\t2\timg\tlowsrc\thttp://b/a\nPAGE\t2\timg\tsrc\thttp://b/b\n"},
+      {"as a browser reads them, in JSON", "<A HREF=x>", {"-b", "-j", "PAGE"},
+       "{\"file\":\"PAGE\",\"line\":1,\"tag\":\"a\",\"attr\":\"href\",\"url\":\"x\",\"value\":\"x\",\"ok\":true}\n"},
+  };
+  runLinkCases(cases, "names");
+}
+
 TEST(QvlinksOptions, RawTextAndAddedAttributes) {
   const std::string scriptPage =
       "<title>Docs <a href=in-title.html></title>\n"

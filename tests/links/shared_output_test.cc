@@ -327,56 +327,70 @@ TEST(SharedOutput, LongPiecesReachAFileAsTheyReachAPipe) {
 }
 
 // Each write seen on its own, through a socket that keeps messages apart: at most PIPE_BUF
-// bytes, ending at a record's end; only a record longer than that comes in pieces.
+// bytes, ending at a record's end; only a record longer than that comes in pieces. Labelled
+// records are written field by field; a resolved link alone, in one call.
 TEST(SharedOutput, EachWriteToAPipeEndsAtARecordsEnd) {
   std::string page;
   for (int i = 0; i < 3000; ++i) page += "<a href='" + std::string(1 + (i * 37) % 300, 'x') + "'>";
   page += "<a href='" + std::string(3 * PIPE_BUF, 'L') + "'><a href=after>";
   page += "<a href='" + std::string(200000, 'M') + "'><a href=end>";
   const std::string path = writeScratchFile("records.html", page);
-  const std::string expected = runProgram({kQvlinks, "-l", path}).out;
+  const std::vector<std::vector<std::string>> optionSets = {
+      {"-l"}, {"-R", "-G", "http://h/"}, {"-b", "-G", "http://h/"}, {"-R", "-0", "-G", "http://h/"}};
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(options[0] + (options.size() > 1 ? " " + options[1] : ""));
+    const bool nul = std::find(options.begin(), options.end(), "-0") != options.end();
+    const char terminator = nul ? '\0' : '\n';
+    std::vector<std::string> command = {kQvlinks};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(path);
+    const std::string expected = runProgram(command).out;
 
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(kQvlinks.c_str(), argv.data());
+      _exit(127);
+    }
     close(fds[1]);
-    execl(kQvlinks.c_str(), kQvlinks.c_str(), "-l", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string got;
-  std::string longRecord;  // the pieces of a record longer than PIPE_BUF so far
-  size_t writes = 0;
-  std::vector<char> message(1 << 20);
-  for (;;) {
-    const ssize_t n = recv(fds[0], message.data(), message.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    ++writes;
-    const std::string m(message.data(), static_cast<size_t>(n));
-    got += m;
-    EXPECT_LE(m.size(), static_cast<size_t>(PIPE_BUF)) << "write " << writes;
-    if (m.back() != '\n') {
-      longRecord += m;
-      continue;
+    std::string got;
+    std::string longRecord;  // the pieces of a record longer than PIPE_BUF so far
+    size_t writes = 0;
+    std::vector<char> message(1 << 20);
+    for (;;) {
+      const ssize_t n = recv(fds[0], message.data(), message.size(), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ++writes;
+      const std::string m(message.data(), static_cast<size_t>(n));
+      got += m;
+      EXPECT_LE(m.size(), static_cast<size_t>(PIPE_BUF)) << "write " << writes;
+      if (m.back() != terminator) {
+        longRecord += m;
+        continue;
+      }
+      // The write that ends a long record's pieces begins with the rest of that record.
+      if (!longRecord.empty()) {
+        EXPECT_EQ(longRecord.find(terminator), std::string::npos) << "write " << writes;
+        EXPECT_GT(longRecord.size() + m.find(terminator) + 1, static_cast<size_t>(PIPE_BUF)) << "write " << writes;
+        longRecord.clear();
+      }
     }
-    // The write that ends a long record's pieces begins with the rest of that record.
-    if (!longRecord.empty()) {
-      EXPECT_EQ(longRecord.find('\n'), std::string::npos) << "write " << writes;
-      EXPECT_GT(longRecord.size() + m.find('\n') + 1, static_cast<size_t>(PIPE_BUF)) << "write " << writes;
-      longRecord.clear();
-    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(got == expected) << got.size() << " bytes, want " << expected.size();
+    EXPECT_GT(writes, expected.size() / PIPE_BUF);
   }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(got == expected) << got.size() << " bytes, want " << expected.size();
-  EXPECT_GT(writes, expected.size() / PIPE_BUF);
 }
 
 }  // namespace
