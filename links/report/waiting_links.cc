@@ -29,26 +29,72 @@ char* room(WaitingLinks* waiting, size_t n) {
 
 void addBytes(WaitingLinks* waiting, const void* bytes, size_t n) { std::memcpy(room(waiting, n), bytes, n); }
 
-// A record: its line and its value's length, the lengths of its tag's and attribute's names
-// in 32 bits each, then the three strings' bytes one after another.
-constexpr size_t kRecordHead = 2 * sizeof(size_t) + 2 * sizeof(uint32_t);
+// A record: a head, then its tag's name, its attribute's name and its value one after
+// another. The head is one 64-bit word where the fields fit it (the line in 24 bits, the
+// value's length in 24, the names' in 8 and 7: every record of an ordinary page, whose line
+// is 0 without labels), else that word's top bit alone and the four fields in full after it.
+// A page of a million links spills two thirds of what a head of full fields made it spill.
+constexpr uint64_t kFullHead = uint64_t{1} << 63;
+constexpr size_t kShortHeadBytes = sizeof(uint64_t);
+constexpr size_t kFullHeadBytes = sizeof(uint64_t) + 2 * sizeof(uint64_t) + 2 * sizeof(uint32_t);
+constexpr size_t kMostHeadBytes = kFullHeadBytes;
 
-size_t readSize(const char* at) {
-  size_t n = 0;
-  std::memcpy(&n, at, sizeof n);
-  return n;
+bool fitsShortHead(const LinkRecord& link) {
+  return link.line < (size_t{1} << 24) && link.length < (size_t{1} << 24) && link.tagLength < 256 &&
+         link.attributeLength < 128;
 }
 
-uint32_t readLength(const char* at) {
-  uint32_t n = 0;
-  std::memcpy(&n, at, sizeof n);
-  return n;
+size_t headBytes(const LinkRecord& link) { return fitsShortHead(link) ? kShortHeadBytes : kFullHeadBytes; }
+
+char* putHead(char* at, const LinkRecord& link) {
+  if (fitsShortHead(link)) {
+    const uint64_t head = uint64_t{link.line} | uint64_t{link.length} << 24 | uint64_t{link.tagLength} << 48 |
+                          uint64_t{link.attributeLength} << 56;
+    std::memcpy(at, &head, sizeof head);
+    return at + kShortHeadBytes;
+  }
+  if (link.tagLength > UINT32_MAX || link.attributeLength > UINT32_MAX) exitOutOfMemory();
+  const uint64_t fields[3] = {kFullHead, link.line, link.length};
+  const uint32_t names[2] = {static_cast<uint32_t>(link.tagLength), static_cast<uint32_t>(link.attributeLength)};
+  std::memcpy(at, fields, sizeof fields);
+  std::memcpy(at + sizeof fields, names, sizeof names);
+  return at + kFullHeadBytes;
 }
 
-// A whole record's bytes, from its head.
-size_t recordSize(const char* at) {
-  return kRecordHead + readSize(at + sizeof(size_t)) + readLength(at + 2 * sizeof(size_t)) +
-         readLength(at + 2 * sizeof(size_t) + sizeof(uint32_t));
+// A record's fields from the held bytes [at, end), its strings pointing there: its whole
+// size, or 0 when end cuts its head or its strings; *need the bytes it takes whole, as far
+// as its head tells (kMostHeadBytes while the head is cut).
+size_t readRecord(const char* at, const char* end, LinkRecord* link, size_t* need) {
+  const size_t held = static_cast<size_t>(end - at);
+  *need = kMostHeadBytes;
+  if (held < kShortHeadBytes) return 0;
+  uint64_t head = 0;
+  std::memcpy(&head, at, sizeof head);
+  size_t headSize = kShortHeadBytes;
+  if (!(head & kFullHead)) {
+    link->line = static_cast<size_t>(head & 0xFFFFFF);
+    link->length = static_cast<size_t>((head >> 24) & 0xFFFFFF);
+    link->tagLength = static_cast<size_t>((head >> 48) & 0xFF);
+    link->attributeLength = static_cast<size_t>(head >> 56);
+  } else {
+    if (held < kFullHeadBytes) return 0;
+    uint64_t fields[3];
+    uint32_t names[2];
+    std::memcpy(fields, at, sizeof fields);
+    std::memcpy(names, at + sizeof fields, sizeof names);
+    link->line = static_cast<size_t>(fields[1]);
+    link->length = static_cast<size_t>(fields[2]);
+    link->tagLength = names[0];
+    link->attributeLength = names[1];
+    headSize = kFullHeadBytes;
+  }
+  const size_t size = headSize + link->tagLength + link->attributeLength + link->length;
+  *need = size;
+  if (size > held) return 0;
+  link->tagName = at + headSize;
+  link->attribute = link->tagName + link->tagLength;
+  link->value = link->attribute + link->attributeLength;
+  return size;
 }
 
 // The records in memory to the end of the temporary file. Where there is no file or it
@@ -72,17 +118,6 @@ void spill(WaitingLinks* waiting) {
   waiting->used = waiting->nameLength;
 }
 
-// One record's fields, from its first byte.
-void readFields(const char* at, LinkRecord* link) {
-  link->line = readSize(at);
-  link->length = readSize(at + sizeof(size_t));
-  link->tagLength = readLength(at + 2 * sizeof(size_t));
-  link->attributeLength = readLength(at + 2 * sizeof(size_t) + sizeof(uint32_t));
-  link->tagName = at + kRecordHead;
-  link->attribute = link->tagName + link->tagLength;
-  link->value = link->attribute + link->attributeLength;
-}
-
 }  // namespace
 
 void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecord& link) {
@@ -91,12 +126,9 @@ void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecor
     waiting->nameLength = std::strlen(fileName) + 1;
     addBytes(waiting, fileName, waiting->nameLength);
   }
-  if (link.tagLength > UINT32_MAX || link.attributeLength > UINT32_MAX) exitOutOfMemory();
-  const auto tagLength = static_cast<uint32_t>(link.tagLength);
-  const auto attributeLength = static_cast<uint32_t>(link.attributeLength);
   // One reservation for the whole record: each link of a page without a base passes here,
   // and mostly finds the room there.
-  const size_t size = kRecordHead + tagLength + attributeLength + link.length;
+  const size_t size = headBytes(link) + link.tagLength + link.attributeLength + link.length;
   char* at = nullptr;
   if (size <= waiting->capacity - waiting->used) {
     at = waiting->bytes + waiting->used;
@@ -104,16 +136,12 @@ void addWaitingLink(WaitingLinks* waiting, const char* fileName, const LinkRecor
   } else {
     at = room(waiting, size);
   }
-  std::memcpy(at, &link.line, sizeof link.line);
-  std::memcpy(at + sizeof(size_t), &link.length, sizeof link.length);
-  std::memcpy(at + 2 * sizeof(size_t), &tagLength, sizeof tagLength);
-  std::memcpy(at + 2 * sizeof(size_t) + sizeof(uint32_t), &attributeLength, sizeof attributeLength);
-  at += kRecordHead;
+  at = putHead(at, link);
   // The names are a few bytes each: copied by a byte loop, done before a call has set up.
-  for (uint32_t i = 0; i < tagLength; ++i) at[i] = link.tagName[i];
-  at += tagLength;
-  for (uint32_t i = 0; i < attributeLength; ++i) at[i] = link.attribute[i];
-  std::memcpy(at + attributeLength, link.value, link.length);
+  for (size_t i = 0; i < link.tagLength; ++i) at[i] = link.tagName[i];
+  at += link.tagLength;
+  for (size_t i = 0; i < link.attributeLength; ++i) at[i] = link.attribute[i];
+  std::memcpy(at + link.attributeLength, link.value, link.length);
   if (waiting->used - waiting->nameLength > waiting->bound) spill(waiting);
 }
 
@@ -134,15 +162,18 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* l
     size_t size = 0;
     for (;;) {
       const size_t held = cursor->readTo - cursor->readFrom;
-      size = held >= kRecordHead ? recordSize(waiting->readBack + cursor->readFrom) : 0;
-      if (held >= kRecordHead && held >= size) break;
+      const char* const at = waiting->readBack + cursor->readFrom;
+      // Room for the record whole: its head says how much once the head is in.
+      size_t need = kMostHeadBytes;
+      size = held ? readRecord(at, at + held, link, &need) : 0;
+      if (size) break;
       // Before the first block there is no room yet, and nothing to move.
       if (held != 0) std::memmove(waiting->readBack, waiting->readBack + cursor->readFrom, held);
       cursor->readFrom = 0;
       cursor->readTo = held;
       const uint64_t left = waiting->spilled - cursor->inSpill - held;
       waiting->readBack =
-          grow(waiting->readBack, &waiting->readBackCapacity, size > kWaitingReadBlock ? size : kWaitingReadBlock);
+          grow(waiting->readBack, &waiting->readBackCapacity, need > kWaitingReadBlock ? need : kWaitingReadBlock);
       const size_t room = waiting->readBackCapacity - held;
       const size_t n = left < room ? static_cast<size_t>(left) : room;
       // A record that cannot be read back is a record lost: the run ends as running out of
@@ -150,7 +181,6 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* l
       if (n == 0 || std::fread(waiting->readBack + held, 1, n, waiting->spill) != n) exitOutOfMemory();
       cursor->readTo = held + n;
     }
-    readFields(waiting->readBack + cursor->readFrom, link);
     cursor->readFrom += size;
     cursor->inSpill += size;
     return true;
@@ -158,9 +188,11 @@ bool nextWaitingLink(WaitingLinks* waiting, WaitingCursor* cursor, LinkRecord* l
   if (cursor->inMemory == 0) cursor->inMemory = waiting->nameLength;
   if (cursor->inMemory >= waiting->used) return false;
   const char* const at = waiting->bytes + cursor->inMemory;
-  cursor->inMemory += recordSize(at);
-  readFields(at, link);
-  return true;
+  // The records in memory are whole.
+  size_t need = 0;
+  const size_t size = readRecord(at, waiting->bytes + waiting->used, link, &need);
+  cursor->inMemory += size;
+  return size > 0;
 }
 
 void clearWaitingLinks(WaitingLinks* waiting) {
