@@ -34,6 +34,10 @@ void noteFirstReadingStands(const DocumentScan& scan, const Document& document, 
                encodingName(named), kHeldForRereading, encodingName(kept));
 }
 
+// The first read of a document under -b: the prescan's bytes and more, not a whole block.
+constexpr size_t kFirstRead = size_t{64} << 10;
+static_assert(kFirstRead >= kPrescanBytes && kFirstRead <= kBlock, "the first read holds the prescan's bytes");
+
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
 // ones (or the one a late <meta> settled: settled), and the window filled with their text
 // in UTF-8, which the tokenizer reads. While the encoding is tentative a <meta> naming
@@ -73,8 +77,11 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
         added += text.length;
         continue;
       }
+      // Until the encoding is known only the prescan's bytes are needed: a UTF-8 page's
+      // later blocks go straight to the window, and raw's other pages are never touched.
+      const size_t most = opened ? kBlock : kFirstRead;
       size_t n = 0;
-      status = readSource(source, raw + rawLength, kBlock - rawLength, &n);
+      status = readSource(source, raw + rawLength, most - rawLength, &n);
       if (status != APR_SUCCESS) break;
       atEnd = n == 0;
       rawLength += n;
