@@ -27,6 +27,16 @@ void printLink(const char* base, const char* value, size_t n) {
   endRecord('\n');
 }
 
+// Attribute i's value as its copy reads: from the window where decoding changes none of it,
+// else from the tag's copies, made now.
+inline const char* reportedValue(const MarkupTag* tag, size_t i, size_t* n) {
+  const char* const value = attributeValueInPlace(tag, i, n);
+  if (value) return value;
+  copyAttributes(tag);
+  *n = std::strlen(tag->attributes[i].value);
+  return tag->attributes[i].value;
+}
+
 // A plain run's link attributes: names matched where they are written, values written from
 // the window where decoding changes nothing; the tag's copies made only for one that it does.
 // Flattened: the reading of a value in place stays inlined here, whoever else calls it.
@@ -37,12 +47,7 @@ __attribute__((flatten)) void printLinks(const MarkupTag* tag, const char* list,
                                                           : containsNoCase(list, a.name);
     if (!wanted) continue;
     size_t n = 0;
-    const char* value = attributeValueInPlace(tag, static_cast<size_t>(i), &n);
-    if (!value) {
-      copyAttributes(tag);
-      value = a.value;
-      n = std::strlen(value);
-    }
+    const char* const value = reportedValue(tag, static_cast<size_t>(i), &n);
     printLink(base, value, n);
   }
 }
@@ -167,12 +172,7 @@ void reportListedInPlace(const MarkupTag* tag, const TagNameRow& row, LinkReport
         findInLinkRow(row, copied ? a.name : a.rawName, copied ? SIZE_MAX : a.rawNameLength, &nameLength);
     if (!found) continue;
     size_t n = 0;
-    const char* value = attributeValueInPlace(tag, static_cast<size_t>(i), &n);
-    if (!value) {
-      copyAttributes(tag);
-      value = a.value;
-      n = std::strlen(value);
-    }
+    const char* const value = reportedValue(tag, static_cast<size_t>(i), &n);
     printRecord(reporter, tag, row.nameLength, found, nameLength, value, n);
   }
 }

@@ -57,6 +57,34 @@ bool agree(const RunSearch& search, const char* begin, const char* end, const st
   return true;
 }
 
+// A page that can be read, and the page after it that cannot: a load that reaches past the
+// first page's end ends the test with a fault, sanitized or not.
+class ReadablePage {
+ public:
+  ReadablePage() : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    void* const mapping = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return;
+    pages_ = static_cast<char*>(mapping);
+    if (mprotect(pages_ + size_, size_, PROT_NONE) != 0) {
+      munmap(pages_, 2 * size_);
+      pages_ = nullptr;
+    }
+  }
+  ~ReadablePage() {
+    if (pages_) munmap(pages_, 2 * size_);
+  }
+  ReadablePage(const ReadablePage&) = delete;
+  ReadablePage& operator=(const ReadablePage&) = delete;
+  bool ok() const { return pages_ != nullptr; }
+  char* start() const { return pages_; }
+  char* end() const { return pages_ + size_; }
+  size_t size() const { return size_; }
+
+ private:
+  size_t size_;
+  char* pages_ = nullptr;
+};
+
 // A byte that continues every run: none of the four stops at it.
 constexpr char kFill = 'x';
 
@@ -78,20 +106,16 @@ TEST(BrowserRuns, EveryByteInEveryLaneAgreesWithThePlainLoop) {
 
 // A run that goes on to the end of a readable page reads nothing past it.
 TEST(BrowserRuns, ReadNothingPastTheEnd) {
-  const long page = sysconf(_SC_PAGESIZE);
-  char* const pages = static_cast<char*>(
-      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(pages, MAP_FAILED);
-  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
-  char* const end = pages + page;
-  std::memset(pages, kFill, static_cast<size_t>(page));
+  const ReadablePage readable;
+  ASSERT_TRUE(readable.ok());
+  char* const end = readable.end();
+  std::memset(readable.start(), kFill, readable.size());
   for (const RunSearch& search : kSearches) {
     for (size_t length = 0; length <= 80; ++length) {
       for (RunPath path : pathsOfThisCpu()) EXPECT_EQ(search.by(path, end - length, end), end) << search.name;
       EXPECT_EQ(search.chosen(end - length, end), end) << search.name;
     }
   }
-  munmap(pages, static_cast<size_t>(2 * page));
 }
 
 // A value the window goes on after: the load may reach past the value's end, never past
@@ -99,12 +123,9 @@ TEST(BrowserRuns, ReadNothingPastTheEnd) {
 // every byte at every place inside and just past the value, with stops in the bytes after
 // it, the readable bytes ending at an unreadable page.
 TEST(BrowserRuns, ValueSearchWithinTheWindowIgnoresWhatFollowsTheValue) {
-  const long page = sysconf(_SC_PAGESIZE);
-  char* const pages = static_cast<char*>(
-      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(pages, MAP_FAILED);
-  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
-  char* const readableEnd = pages + page;
+  const ReadablePage readable;
+  ASSERT_TRUE(readable.ok());
+  char* const readableEnd = readable.end();
   for (size_t after : {0, 1, 5, 16, 40}) {  // readable bytes past the value
     for (size_t length = 0; length <= 65; ++length) {
       char* const p = readableEnd - after - length;
@@ -124,19 +145,15 @@ TEST(BrowserRuns, ValueSearchWithinTheWindowIgnoresWhatFollowsTheValue) {
       }
     }
   }
-  munmap(pages, static_cast<size_t>(2 * page));
 }
 
 // A short tag name in one load: the plain twin against the name as written (its stop, a NUL
 // first, lower case), and every path against the twin, for every byte in every lane among
 // name bytes of both cases, at the end of a readable page.
 TEST(BrowserRuns, ShortTagNamesAgreeWithThePlainReading) {
-  const long page = sysconf(_SC_PAGESIZE);
-  char* const pages = static_cast<char*>(
-      mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(pages, MAP_FAILED);
-  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
-  char* const end = pages + page;
+  const ReadablePage readable;
+  ASSERT_TRUE(readable.ok());
+  char* const end = readable.end();
   for (size_t length : {0, 1, 15, 16, 17, 24}) {
     char* const p = end - length;
     for (int c = 0; c < 256; ++c) {
@@ -174,7 +191,6 @@ TEST(BrowserRuns, ShortTagNamesAgreeWithThePlainReading) {
       }
     }
   }
-  munmap(pages, static_cast<size_t>(2 * page));
 }
 
 // One choice for both readers: the CPU's flags and QV_NO_SIMD as this process was started.
