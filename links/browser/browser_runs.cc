@@ -236,8 +236,6 @@ const char* tagNameEnd(const char* p, const char* end) { return runEnd<TagNameRu
 const char* attributeNameEnd(const char* p, const char* end) { return runEnd<AttributeNameRun, 8>(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return runEnd<UnquotedValueRun, 8>(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return runEnd<EscapedScriptRun, 0>(p, end); }
-// Values are mostly 10 to 100 bytes: wide from the first byte.
-const char* valueDecodingStop(const char* p, const char* end) { return runEnd<ValueDecodingRun, 0>(p, end); }
 
 const char* tagNameEndBy(VectorPath path, const char* p, const char* end) { return runEndBy<TagNameRun>(path, p, end); }
 const char* attributeNameEndBy(VectorPath path, const char* p, const char* end) {
@@ -249,9 +247,6 @@ const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end) 
 const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end) {
   return runEndBy<EscapedScriptRun>(path, p, end);
 }
-const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end) {
-  return runEndBy<ValueDecodingRun>(path, p, end);
-}
 
 #else  // one byte at a time everywhere else
 
@@ -262,8 +257,6 @@ const char* tagNameEnd(const char* p, const char* end) { return tagNameEndPlain(
 const char* attributeNameEnd(const char* p, const char* end) { return attributeNameEndPlain(p, end); }
 const char* unquotedValueEnd(const char* p, const char* end) { return unquotedValueEndPlain(p, end); }
 const char* escapedScriptStop(const char* p, const char* end) { return escapedScriptStopPlain(p, end); }
-const char* valueDecodingStop(const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
-const char* valueDecodingStopBy(VectorPath, const char* p, const char* end) { return valueDecodingStopPlain(p, end); }
 const char* valueDecodingStopWithin(const char* p, const char* end, const char*) { return valueDecodingStopPlain(p, end); }
 const char* valueDecodingStopWithinBy(VectorPath, const char* p, const char* end, const char*) {
   return valueDecodingStopPlain(p, end);

@@ -14,9 +14,9 @@ const char* tagNameEnd(const char* p, const char* end);         // white space, 
 const char* attributeNameEnd(const char* p, const char* end);   // white space, "/", ">", "="
 const char* unquotedValueEnd(const char* p, const char* end);   // white space, ">"
 const char* escapedScriptStop(const char* p, const char* end);  // "-", "<"
-const char* valueDecodingStop(const char* p, const char* end);  // "&", NUL, CR: what decoding changes
-// The same for a value the window goes on after: bytes up to `readable` (at or past end)
-// may be loaded, so a value of up to 32 bytes takes one load and a mask of its length.
+// "&", NUL, CR: what decoding changes, in a value the window goes on after: bytes up to
+// `readable` (at or past end) may be loaded, so a value of up to 32 bytes takes one load and
+// a mask of its length; a longer one goes 32 or 16 bytes a load.
 const char* valueDecodingStopWithin(const char* p, const char* end, const char* readable);
 
 // A tag name read in one load: when the 16 bytes at p lie before end and a name stop (white
@@ -43,7 +43,6 @@ const char* tagNameEndBy(VectorPath path, const char* p, const char* end);
 const char* attributeNameEndBy(VectorPath path, const char* p, const char* end);
 const char* unquotedValueEndBy(VectorPath path, const char* p, const char* end);
 const char* escapedScriptStopBy(VectorPath path, const char* p, const char* end);
-const char* valueDecodingStopBy(VectorPath path, const char* p, const char* end);
 const char* valueDecodingStopWithinBy(VectorPath path, const char* p, const char* end, const char* readable);
 
 // The tokenizer's byte classes, one table load for each question a tag's states ask.

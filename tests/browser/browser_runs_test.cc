@@ -27,7 +27,6 @@ const RunSearch kSearches[] = {
     {"attributeNameEnd", attributeNameEndPlain, attributeNameEndBy, attributeNameEnd},
     {"unquotedValueEnd", unquotedValueEndPlain, unquotedValueEndBy, unquotedValueEnd},
     {"escapedScriptStop", escapedScriptStopPlain, escapedScriptStopBy, escapedScriptStop},
-    {"valueDecodingStop", valueDecodingStopPlain, valueDecodingStopBy, valueDecodingStop},
 };
 
 std::vector<RunPath> pathsOfThisCpu() {
