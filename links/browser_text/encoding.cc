@@ -31,6 +31,10 @@ const char* encodingName(Encoding encoding) { return kEncodingNames[static_cast<
 
 const char* encodingIconvName(Encoding encoding) { return kIconvNames[static_cast<size_t>(encoding)]; }
 
+bool asciiReadsAsWritten(Encoding encoding) {
+  return encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le && encoding != Encoding::Iso2022Jp;
+}
+
 bool encodingForLabel(const char* label, size_t length, Encoding* encoding) {
   const char* p = label;
   const char* end = label + length;

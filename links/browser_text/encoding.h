@@ -57,6 +57,12 @@ const char* encodingName(Encoding encoding);
 // encodings decoded without iconv: UTF-8, UTF-16BE/LE, replacement and x-user-defined.
 const char* encodingIconvName(Encoding encoding);
 
+// True where the text's ASCII characters are bytes of the document as written, each read as
+// itself, with nothing between two of them that reads as nothing: a run of ASCII in the text
+// is a run of the same bytes. All but UTF-16, whose characters take two bytes, and
+// ISO-2022-JP, whose escapes read as nothing.
+bool asciiReadsAsWritten(Encoding encoding);
+
 // The standard's "get an encoding": the label with leading and trailing ASCII white
 // space removed, matched without regard to ASCII case. False for an unknown label.
 bool encodingForLabel(const char* label, size_t length, Encoding* encoding);

@@ -54,6 +54,12 @@ void restartDocument(LinkReporter* reporter) {
   }
 }
 
+void noBaseTagToCome(LinkReporter* reporter) {
+  if (!(reporter->options & ResolveLinks) || reporter->baseWait == BaseFixed) return;
+  reporter->baseWait = BaseFixed;
+  writeWaitingLinks(reporter);
+}
+
 void finishDocument(LinkReporter* reporter) {
   if (reporter->options & ResolveLinks) writeWaitingLinks(reporter);
   // The record's fields live no longer than its reading.

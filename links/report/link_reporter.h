@@ -46,6 +46,11 @@ void setQueryEncoder(LinkReporter* reporter, QueryEncoder query);
 // are not written again.
 void restartDocument(LinkReporter* reporter);
 
+// Under -R, once the document's reader knows that no base tag can follow: the links that
+// wait are written now, against the base in force, and later ones at once, as the end of
+// the document would have written them. Nothing once a base tag has been read.
+void noBaseTagToCome(LinkReporter* reporter);
+
 // The end of a document: under -R, the links still waiting for a base tag are written,
 // resolved against the document's URL.
 void finishDocument(LinkReporter* reporter);

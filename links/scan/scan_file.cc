@@ -16,6 +16,7 @@
 #include "links/markup/markup.h"
 #include "links/report/link_reporter.h"
 #include "links/scan/byte_source.h"
+#include "links/scan/base_tag_ahead.h"
 #include "links/scan/read_available.h"
 #include "links/scan/scan_window.h"
 
@@ -41,9 +42,11 @@ static_assert(kFirstRead >= kPrescanBytes && kFirstRead <= kBlock, "the first re
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
 // ones (or the one a late <meta> settled: settled), and the window filled with their text
 // in UTF-8, which the tokenizer reads. While the encoding is tentative a <meta> naming
-// another ends the reading, for one from the start when the source can give it.
+// another ends the reading, for one from the start when the source can give it. baseAhead
+// false: the bytes hold no base tag, and once the encoding is settled in one that reads
+// them as written, the links need not wait for one.
 apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const Document& document,
-                           const Encoding* settled, ReadingEnd* ending) {
+                           const Encoding* settled, bool baseAhead, ReadingEnd* ending) {
   char* const raw = static_cast<char*>(std::malloc(kBlock));
   if (!raw) exitOutOfMemory();
   size_t rawLength = 0;
@@ -97,6 +100,7 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
         opened = true;
         useEncodingForQueries(scan, encoding);
         if (!tentative) stopHolding(source);
+        if (!tentative && !baseAhead && asciiReadsAsWritten(encoding)) noBaseTagToCome(scan.reporter);
       }
       reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
       if (!begun) {
@@ -124,6 +128,9 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
     }
     // A <meta> that named the encoding in use settled it: the start need not be kept.
     if (!active.tokenizer.watchingEncoding) stopHolding(source);
+    // Settled, no reading again can change what was written: the links go out as they come.
+    if (!active.tokenizer.watchingEncoding && !baseAhead && asciiReadsAsWritten(encoding))
+      noBaseTagToCome(scan.reporter);
     if (atEnd) break;
     slideWindow(&window, keep, &active, scan.lines);
   }
@@ -138,8 +145,10 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
 // it; the records the first reading wrote are not written twice.
 apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document& document) {
   ByteSource source = openByteSource(fd);
+  // Links wait for a base tag under -R, which -b implies: a file that holds none spares them.
+  const bool baseAhead = baseTagMayLieAhead(fd, source.start);
   ReadingEnd ending{false, Encoding::Utf8};
-  apr_status_t status = readAsBrowser(&source, scan, document, nullptr, &ending);
+  apr_status_t status = readAsBrowser(&source, scan, document, nullptr, baseAhead, &ending);
   if (status == APR_SUCCESS && ending.changed) {
     if (!rewindSource(&source)) {
       closeByteSource(&source);
@@ -147,7 +156,7 @@ apr_status_t scanFileAsBrowser(int fd, const DocumentScan& scan, const Document&
     }
     restartDocument(scan.reporter);
     const Encoding settled = ending.changedTo;
-    status = readAsBrowser(&source, scan, document, &settled, &ending);
+    status = readAsBrowser(&source, scan, document, &settled, baseAhead, &ending);
   }
   closeByteSource(&source);
   return status;

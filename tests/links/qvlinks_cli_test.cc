@@ -498,6 +498,95 @@ TEST(QvlinksOptions, BrowserReadingOfAPipePastWhatIsHeld) {
   EXPECT_EQ(fromFile.err, "");
 }
 
+// An encoding no later <meta> can change: the links need not wait for that.
+const std::string kSettled = "<meta charset=utf-8>";
+
+struct BaseAheadCase {
+  std::string what;
+  std::string document;
+  std::string out;
+};
+
+// Text past the first window the reader scans: a base tag there is read after the file's
+// links would already have been written, had its bytes been missed.
+const std::string kFar(size_t{2} << 20, 'x');
+
+std::string linksThenBase(size_t baseAt) {
+  std::string document = kSettled + "<a href=a>";
+  document += std::string(baseAt - document.size(), 'x');
+  return document + "<base href=http://b/>";
+}
+
+// A file that holds no base tag has its links written as they come, without waiting for
+// one to its end; a pipe's wait as before. Each page gives the same records from a file, a
+// pipe in pieces and standard input redirected from the file; where bytes might open a base
+// tag the links wait, as where the encoding does not read ASCII as written.
+TEST(QvlinksOptions, BrowserLinksOfAFileWithNoBaseTagAheadAreAPipes) {
+  auto utf16le = [](const std::string& ascii) {
+    std::string s = "\xff\xfe";
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+  };
+  std::string manyLinks;
+  for (int i = 0; i < 40000; ++i) manyLinks += "<a href=\"p" + std::to_string(i) + ".html#section\">";
+  std::string manyOut;
+  for (int i = 0; i < 40000; ++i) manyOut += "http://h/d/p" + std::to_string(i) + ".html#section\n";
+  std::string manyBased;
+  for (int i = 0; i < 40000; ++i) manyBased += "http://b/p" + std::to_string(i) + ".html#section\n";
+  std::vector<BaseAheadCase> cases = {
+      {"no base tag", kSettled + "<a href=a><p><a href=b>", "http://h/d/a\nhttp://h/d/b\n"},
+      {"no base tag, the encoding tentative to the end", "<a href=a><p><a href=b>", "http://h/d/a\nhttp://h/d/b\n"},
+      {"<base in a comment: the links wait, and the base after it serves them",
+       kSettled + "<a href=a>" + kFar + "<!-- <base href=http://c/> --><base href=http://b/>", "http://b/a\n"},
+      {"names that go on are no base tag", kSettled + "<a href=a><basefont href=http://f/><base1 href=http://g/>",
+       "http://h/d/a\n"},
+      {"a base in capitals", kSettled + "<a href=a>" + kFar + "<BASE HREF=http://b/>", "http://b/a\n"},
+      {"a base whose name a slash ends", kSettled + "<a href=a>" + kFar + "<base/href=http://b/>", "http://b/a\n"},
+      {"a base whose name a form feed ends", kSettled + "<a href=a>" + kFar + "<base\fhref=http://b/>", "http://b/a\n"},
+      {"a base at the document's end, its > missing", kSettled + "<a href=a><base href=http://b/", "http://h/d/a\n"},
+      {"ISO-2022-JP: an escape between the name's letters reads as nothing",
+       "<meta charset=iso-2022-jp><a href=a>" + kFar + "<ba\x1b(Bse href=http://b/>", "http://b/a\n"},
+      {"UTF-16: the name's characters are not its bytes", utf16le("<a href=a><base href=http://b/>"),
+       "http://b/a\n"},
+      {"a late meta that names the encoding in use: the links before it, then the rest",
+       "<a href=a>" + kLateMeta + "<meta charset=windows-1252><a href=b>", "http://h/d/a\nhttp://h/d/b\n"},
+      {"a late meta that names another: read again, no base ahead",
+       "<a href=a>" + kLateMeta + "<meta charset=euc-jp><a href=\"\xa4\xa2\">",
+       "http://h/d/a\nhttp://h/d/%E3%81%82\n"},
+      {"more links than wait in memory, no base", kSettled + manyLinks, manyOut},
+      {"more links than wait in memory, then a base", kSettled + manyLinks + "<base href=http://b/>", manyBased},
+  };
+  // The file is looked through 64 KiB at a time: a base whose name a block's end cuts.
+  for (size_t back = 0; back <= 6; ++back)
+    cases.push_back({"a base cut " + std::to_string(back) + " bytes before a block's end",
+                     linksThenBase(kFar.size() - back), "http://b/a\n"});
+  int n = 0;
+  for (const BaseAheadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> args = {"-b", "-G", "http://h/d/p.html"};
+    const std::string page = writeScratchFile("base-ahead" + std::to_string(++n) + ".html", c.document);
+    std::vector<std::string> fileArgs = args;
+    fileArgs.push_back(page);
+    const ProgramRun fromFile = runProgram(withProgram(fileArgs));
+    EXPECT_TRUE(sameBytes(fromFile.out, c.out));
+    EXPECT_EQ(fromFile.err, "");
+    EXPECT_EQ(fromFile.exitCode, 0);
+    std::vector<std::string> inputArgs = args;
+    inputArgs.push_back("-");
+    ProgramInput piped;
+    const size_t half = c.document.size() / 2;
+    piped.stdinPieces = {c.document.substr(0, half), c.document.substr(half)};
+    const ProgramRun fromPipe = runProgram(withProgram(inputArgs), piped);
+    EXPECT_TRUE(sameBytes(fromPipe.out, c.out));
+    EXPECT_EQ(fromPipe.exitCode, 0);
+    ProgramInput redirected;
+    redirected.stdinPath = page;
+    const ProgramRun fromRedirect = runProgram(withProgram(inputArgs), redirected);
+    EXPECT_TRUE(sameBytes(fromRedirect.out, c.out));
+    EXPECT_EQ(fromRedirect.exitCode, 0);
+  }
+}
+
 TEST(QvlinksOptions, LabelledAndNulRecords) {
   const std::vector<LinkCase> cases = {
       {"file, line, tag, attribute, link", "<p>\n<a href=x>\n\n<IMG\nSRC=y LowSrc=z>", {"-l", "PAGE"},

@@ -39,6 +39,8 @@ struct LinkReporter {
 void setQueryEncoder(LinkReporter*, QueryEncoder) {}
 // A reading again, after a late <meta>, writes nothing the stand-in keeps.
 void restartDocument(LinkReporter*) {}
+// The stand-in records each tag as it comes: no link of its waits for a base tag.
+void noBaseTagToCome(LinkReporter*) {}
 
 void reportLinks(const MarkupTag* tag, LinkReporter* reporter) {
   std::string r(tag->tagStart, tag->tagEnd);
