@@ -281,22 +281,22 @@ const char* readAttributes(BrowserScan* scan, const AttributeWants& wants, const
 }
 
 // The tree rules on the tag whose name the arena holds: the tokenizer's next state, and the
-// name reported (a start tag may become another element).
-[[gnu::always_inline]] inline void applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const StartTagFacts& facts) {
+// name reported (a start tag may become another element). True when that name is another.
+[[gnu::always_inline]] inline bool applyTreeRules(BrowserScan* scan, bool isEndTag, size_t nameLength, const StartTagFacts& facts) {
   char* const name = scan->arena.data;
   if (scan->options & TokenizerOnly) {
     scan->state = DataState;
     if (!isEndTag) setEndTagName(scan, name, nameLength);
-    return;
+    return false;
   }
   if (isEndTag) {
     if (scan->foreign.depth) applyEndTag(&scan->foreign, name, nameLength);
     scan->state = DataState;
-    return;
+    return false;
   }
   if (startTagChangesNothing(&scan->foreign, name)) {
     scan->state = DataState;
-    return;
+    return false;
   }
   const StartTagOutcome outcome = applyStartTag(&scan->foreign, name, nameLength, facts);
   scan->state = static_cast<BrowserTextState>(outcome.textState);
@@ -304,6 +304,7 @@ const char* readAttributes(BrowserScan* scan, const AttributeWants& wants, const
     setEndTagName(scan, name, nameLength);
   // Never longer than the name it replaces, so it stays at offset 0.
   if (outcome.reportedName) std::memcpy(name, outcome.reportedName, std::strlen(outcome.reportedName) + 1);
+  return outcome.reportedName != nullptr;
 }
 
 // The encoding a <meta> names, as tree construction reads it: its charset, else the
@@ -339,8 +340,10 @@ void noteMetaEncoding(BrowserScan* scan, size_t count) {
   scan->changedTo = named;
 }
 
+// row: the name's row in the link table where the wanted names came with it, else null.
 [[gnu::always_inline]] inline void reportTag(BrowserScan* scan, LinkReporter* reporter, const char* lt,
-                                             const char* gtEnd, bool isEndTag, size_t kept, const char* windowEnd) {
+                                             const char* gtEnd, bool isEndTag, size_t kept, const char* windowEnd,
+                                             const TagNameRow* row) {
   const size_t count = kept ? writeAttributes(scan, kept, windowEnd) : 0;
   MarkupTag tag;
   tag.name = scan->arena.data;
@@ -350,6 +353,7 @@ void noteMetaEncoding(BrowserScan* scan, size_t count) {
   tag.tagStart = lt;
   tag.tagEnd = gtEnd;
   tag.copies = nullptr;
+  tag.row = row;
   reportLinks(&tag, reporter);
   if (scan->watchingEncoding && !isEndTag && !(scan->options & TokenizerOnly) && std::strcmp(tag.name, "meta") == 0)
     noteMetaEncoding(scan, count);
@@ -365,7 +369,7 @@ ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, cons
     // The commonest tags, <li>, </a>, </li>: no attribute, so none is looked for and none
     // wanted; the tree rules and the reporter get what the reading below would give them.
     applyTreeRules(scan, isEndTag, name.length, StartTagFacts{false, false, false});
-    reportTag(scan, reporter, lt, name.end + 1, isEndTag, 0, end);
+    reportTag(scan, reporter, lt, name.end + 1, isEndTag, 0, end, nullptr);
     return ScanStep{name.end + 1, scan->encodingChanged};
   }
   const AttributeWants wants = attributeWants(scan, scan->arena.data, name.length, isEndTag);
@@ -373,8 +377,10 @@ ScanStep readTag(BrowserScan* scan, LinkReporter* reporter, const char* lt, cons
   size_t kept = 0;
   const char* const gtEnd = readAttributes(scan, wants, name.end, end, &facts, &kept);
   if (!gtEnd) return cutOrDrop(scan, lt, end, final);
-  applyTreeRules(scan, isEndTag, name.length, facts);
-  reportTag(scan, reporter, lt, gtEnd, isEndTag, kept, end);
+  const bool renamed = applyTreeRules(scan, isEndTag, name.length, facts);
+  // The wanted names' row is the reported name's unless the tree rules gave it another.
+  const TagNameRow* const row = wants.wanted && !renamed ? wants.wanted->row : nullptr;
+  reportTag(scan, reporter, lt, gtEnd, isEndTag, kept, end, row);
   // A meta that changed the encoding ends this reading: the window keeps what follows it.
   return ScanStep{gtEnd, scan->encodingChanged};
 }

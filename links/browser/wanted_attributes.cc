@@ -28,6 +28,7 @@ WantedNames* rowFor(WantedTable* table, const char* tag) {
   WantedTag& row = table->tags[table->count++];
   row.tag = tag;
   row.length = std::strlen(tag);
+  row.names.row = &tagNameRowOf(tag);
   row.names.count = 0;
   return &row.names;
 }

@@ -9,7 +9,10 @@
 
 constexpr size_t kMostWanted = 8;
 
+struct TagNameRow;
+
 struct WantedNames {
+  const TagNameRow* row;           // tagNameRowOf's answer for the tag, found with the names
   size_t count;
   const char* names[kMostWanted];  // lower case, each ending in a NUL byte
   size_t lengths[kMostWanted];

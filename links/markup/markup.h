@@ -23,6 +23,7 @@ struct MarkupAttribute {
 };
 
 struct AttributeCopies;
+struct TagNameRow;
 
 // One complete tag. Everything it leads to is valid only during the one call
 // of reportLinks that receives it.
@@ -36,6 +37,9 @@ struct MarkupTag {
   // The default scanner's: the attributes' names and values are copied only when a handler
   // asks (copyAttributes), as most tags of a page carry no link. Null when they are made.
   AttributeCopies* copies;
+  // The link table's row for the name as reported (links/report/link_table.h), where the
+  // reader looked it up already; null, and the reporter looks it up.
+  const TagNameRow* row = nullptr;
 };
 
 // The copies a tag's attributes still wait for: what the scanner knows to make them.

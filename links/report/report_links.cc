@@ -188,7 +188,7 @@ __attribute__((noinline)) void reportRecords(const MarkupTag* tag, LinkReporter*
     if (reporter->baseWait != BaseFixed && equalsNoCase(tag->name, "template")) ++reporter->openTemplates;
     return;
   }
-  const TagNameRow& row = tagNameRowOf(tag->name);
+  const TagNameRow& row = tag->row ? *tag->row : tagNameRowOf(tag->name);
   if (reporter->options & ResolveLinks) noteBaseOrHeadEnd(tag, row.facts, reporter);
   const char* const list = row.linkAttributes;
   const bool addsRows = (reporter->options & AddedLinkRows) && row.added;
