@@ -33,6 +33,11 @@ unsigned long numericReferenceCodePoint(unsigned long code) {
 const char* decodeReference(const char* p, const char* end, char** out) {
   const char* q = p + 1;
   if (q == end) return p;
+  // "&amp;", nearly every reference in a link's query: the table's answer without its search.
+  if (end - q >= 4 && memcmp(q, "amp;", 4) == 0) {
+    *(*out)++ = '&';
+    return q + 4;
+  }
   unsigned char c = static_cast<unsigned char>(*q);
   if (c == '#') {
     ++q;
