@@ -39,6 +39,10 @@ void noteFirstReadingStands(const DocumentScan& scan, const Document& document, 
 constexpr size_t kFirstRead = size_t{64} << 10;
 static_assert(kFirstRead >= kPrescanBytes && kFirstRead <= kBlock, "the first read holds the prescan's bytes");
 
+// A UTF-8 page's reads after the first: its text is checked where it lands and then read by
+// the tokenizer, and a step that stays in the core's cache spares both passes a trip to memory.
+constexpr size_t kUtf8Step = size_t{64} << 10;
+
 // Under -b: the bytes read in blocks of their own, their encoding sniffed from the first
 // ones (or the one a late <meta> settled: settled), and the window filled with their text
 // in UTF-8, which the tokenizer reads. While the encoding is tentative a <meta> naming
@@ -62,19 +66,20 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
   *ending = ReadingEnd{false, Encoding::Utf8};
   while (!atEnd && status == APR_SUCCESS) {
     // As for the plain scan: read until the text pending has at least doubled.
-    const size_t want = std::max(kBlock, window.length);
+    const size_t want = std::max(opened && encoding == Encoding::Utf8 ? kUtf8Step : kBlock, window.length);
     for (size_t added = 0; added < want && !atEnd;) {
       if (opened && encoding == Encoding::Utf8) {
         // UTF-8 once the first block is read: the bytes go where their text goes, and valid
         // text, nearly all there is, stays there; other text is decoded from there to the
         // room after the block, and moved back.
-        reserveWindow(&window, window.length + kBlock + decodedBound(kBlock), SIZE_MAX, &active, begun, scan.lines);
+        reserveWindow(&window, window.length + kUtf8Step + decodedBound(kUtf8Step), SIZE_MAX, &active, begun,
+                      scan.lines);
         char* const tail = window.bytes + window.length;
         size_t n = 0;
-        status = readSource(source, tail, kBlock, &n);
+        status = readSource(source, tail, kUtf8Step, &n);
         if (status != APR_SUCCESS) break;
         atEnd = n == 0;
-        const DecodedText text = decodeBlock(&decoder, tail, n, atEnd, tail + kBlock);
+        const DecodedText text = decodeBlock(&decoder, tail, n, atEnd, tail + kUtf8Step);
         if (text.bytes != tail) std::memmove(tail, text.bytes, text.length);
         window.length += text.length;
         added += text.length;

@@ -436,24 +436,25 @@ TEST(Parse5Differential, EncodedPagesGiveParse5sLinks) {
   compareOnPages(scratch.dir, names);
 }
 
-// UTF-8 pages of several of the reader's 1 MiB blocks, their text read where it is stored:
-// sequences cut by a block's edge, bytes that are no UTF-8 at the edge and among the links,
+// UTF-8 pages of many of the reader's 64 KiB reads, their text read where it is stored:
+// sequences cut by a read's edge, bytes that are no UTF-8 at the edge and among the links,
 // on a file and through a pipe (whose reads end anywhere).
 TEST(Parse5Differential, Utf8PagesAcrossReadBlocksGiveParse5sLinks) {
   Scratch scratch;
   const std::string pieces[] = {"<a href=\"p\xC3\xA9.html\">\xE2\x82\xAC</a>\n", "<img src=\"\xF0\x9F\x98\x80.png\">",
                                 "<a href=\"bad\xFF\xC3.html\">x</a> ", "text \xED\xA0\x80 more\n",
                                 "<link href=\"q?x=\xE2\x82\">"};
-  const size_t kBlockBytes = size_t{1} << 20;
+  const size_t kReadBytes = size_t{64} << 10;
+  const size_t kReads = 48;
   for (int page = 0; page < 3; ++page) {
     std::string text = "<!DOCTYPE html><meta charset=\"utf-8\">\n";
     std::mt19937 random(static_cast<unsigned>(page));
-    while (text.size() < 3 * kBlockBytes + 5000) text += pieces[random() % 5];
-    // At each block's edge: a four-byte sequence whose first byte ends the block (page 0),
+    while (text.size() < kReads * kReadBytes + 5000) text += pieces[random() % 5];
+    // At each read's edge: a four-byte sequence whose first byte ends the read (page 0),
     // a lone continuation byte (page 1), or a sequence of three cut after its second byte (page 2).
     const std::string edges[] = {"\xF0\x9F\x98\x80", "\x80", "\xE2\x82\xAC"};
-    for (size_t k = 1; k <= 3; ++k) {
-      const size_t at = k * kBlockBytes - (page == 2 ? 2 : 1);
+    for (size_t k = 1; k <= kReads; ++k) {
+      const size_t at = k * kReadBytes - (page == 2 ? 2 : 1);
       text.replace(at, edges[page].size(), edges[page]);
     }
     std::ofstream(scratch.dir + "/u" + std::to_string(page) + ".html", std::ios::binary) << text;
