@@ -65,8 +65,10 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
   apr_status_t status = APR_SUCCESS;
   *ending = ReadingEnd{false, Encoding::Utf8};
   while (!atEnd && status == APR_SUCCESS) {
-    // As for the plain scan: read until the text pending has at least doubled.
-    const size_t want = std::max(opened && encoding == Encoding::Utf8 ? kUtf8Step : kBlock, window.length);
+    // As for the plain scan: read until the text pending has at least doubled. The first
+    // scan takes the first read alone, so that what it settles (the encoding, whether links
+    // wait) holds from early on.
+    const size_t want = std::max(!opened || encoding == Encoding::Utf8 ? kUtf8Step : kBlock, window.length);
     for (size_t added = 0; added < want && !atEnd;) {
       if (opened && encoding == Encoding::Utf8) {
         // UTF-8 once the first block is read: the bytes go where their text goes, and valid
