@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "links/markup/markup.h"
+#include "links/structure/base_tag_search.h"
 #include "links/structure/block_masks.h"
 #include "tests/support/recorded_tag.h"
 #include "tests/support/reference_markup.h"
@@ -88,6 +89,14 @@ void checkStructure(const uint8_t* data, size_t size) {
   // The raw-text skip reads the blocks too.
   FUZZ_CHECK(scanInWindows(document, size, everyStep(size, 7), SkipRawText) ==
              scanInWindows(document, size, {}, SkipRawText, VectorPath::Plain));
+  // The search for a base tag ahead, every path against the plain loop, on a copy of exactly
+  // the input's size, so that a load past its end shows.
+  const std::vector<char> exact(document, document + size);
+  const char* const start = exact.data();
+  const char* const plainBase = findBaseTagOpeningBy(VectorPath::Plain, start, start + size);
+  for (VectorPath path : {VectorPath::Sse2, VectorPath::Avx2}) {
+    if (blockPathRuns(path)) FUZZ_CHECK(findBaseTagOpeningBy(path, start, start + size) == plainBase);
+  }
 }
 
 void checkScanner(const uint8_t* data, size_t size) {
