@@ -1,7 +1,5 @@
 // The tokenizer's wide run searches against their plain loops: every byte value in every
 // lane of short buffers, from every start, and buffers that end at an unreadable page.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "links/browser/browser_runs.h"
 #include "links/markup/byte_runs.h"
+#include "tests/support/readable_page.h"
 
 namespace {
 
@@ -55,34 +54,6 @@ bool agree(const RunSearch& search, const char* begin, const char* end, const st
   }
   return true;
 }
-
-// A page that can be read, and the page after it that cannot: a load that reaches past the
-// first page's end ends the test with a fault, sanitized or not.
-class ReadablePage {
- public:
-  ReadablePage() : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-    void* const mapping = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return;
-    pages_ = static_cast<char*>(mapping);
-    if (mprotect(pages_ + size_, size_, PROT_NONE) != 0) {
-      munmap(pages_, 2 * size_);
-      pages_ = nullptr;
-    }
-  }
-  ~ReadablePage() {
-    if (pages_) munmap(pages_, 2 * size_);
-  }
-  ReadablePage(const ReadablePage&) = delete;
-  ReadablePage& operator=(const ReadablePage&) = delete;
-  bool ok() const { return pages_ != nullptr; }
-  char* start() const { return pages_; }
-  char* end() const { return pages_ + size_; }
-  size_t size() const { return size_; }
-
- private:
-  size_t size_;
-  char* pages_ = nullptr;
-};
 
 // A byte that continues every run: none of the four stops at it.
 constexpr char kFill = 'x';

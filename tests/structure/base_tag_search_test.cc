@@ -2,9 +2,6 @@
 // written out, on every short string of the bytes that matter; each wider path against the
 // plain loop for every byte after "<base" in every lane, cut at every length, at the edge of
 // a page that cannot be read.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstring>
 #include <random>
@@ -15,6 +12,7 @@
 
 #include "links/structure/base_tag_search.h"
 #include "links/structure/block_masks.h"
+#include "tests/support/readable_page.h"
 
 namespace {
 
@@ -45,37 +43,6 @@ size_t offsetBy(VectorPath path, const char* p, size_t n) {
   return static_cast<size_t>(findBaseTagOpeningBy(path, p, p + n) - p);
 }
 
-// Two pages, the second unreadable: a buffer placed to end at the first page's end faults
-// on any load past it.
-class PageEdge {
- public:
-  PageEdge() : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-    void* const mapping = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return;
-    pages_ = static_cast<char*>(mapping);
-    if (mprotect(pages_ + size_, size_, PROT_NONE) != 0) {
-      munmap(pages_, 2 * size_);
-      pages_ = nullptr;
-    }
-  }
-  ~PageEdge() {
-    if (pages_) munmap(pages_, 2 * size_);
-  }
-  PageEdge(const PageEdge&) = delete;
-  PageEdge& operator=(const PageEdge&) = delete;
-  bool ok() const { return pages_ != nullptr; }
-  // The bytes copied so that they end where the readable page ends.
-  const char* place(const std::string& s) {
-    char* const at = pages_ + size_ - s.size();
-    std::memcpy(at, s.data(), s.size());
-    return at;
-  }
-
- private:
-  size_t size_;
-  char* pages_ = nullptr;
-};
-
 TEST(BaseTagSearch, PlainLoopKeepsTheRuleOnEveryShortString) {
   // Each letter of the name in both cases, a digit and a hyphen after it, a space and a
   // slash, and a second "<".
@@ -99,7 +66,7 @@ TEST(BaseTagSearch, PlainLoopKeepsTheRuleOnEveryShortString) {
 }
 
 TEST(BaseTagSearch, EveryPathAgreesForEveryByteAfterTheNameInEveryLane) {
-  PageEdge edge;
+  ReadablePage edge;
   ASSERT_TRUE(edge.ok());
   for (VectorPath path : pathsOfThisCpu()) {
     for (size_t length : {6, 15, 16, 17, 31, 32, 33, 47, 64, 65, 70}) {
@@ -109,7 +76,7 @@ TEST(BaseTagSearch, EveryPathAgreesForEveryByteAfterTheNameInEveryLane) {
           s.replace(at, 5, (at & 1) ? "<BaSe" : "<base");
           s[at + 5] = static_cast<char>(c);
           const size_t want = ruleOffset(s);
-          ASSERT_EQ(offsetBy(path, edge.place(s), length), want) << "length " << length << " at " << at << " byte " << c;
+          ASSERT_EQ(offsetBy(path, edge.placeAtEnd(s), length), want) << "length " << length << " at " << at << " byte " << c;
         }
       }
     }
@@ -117,14 +84,14 @@ TEST(BaseTagSearch, EveryPathAgreesForEveryByteAfterTheNameInEveryLane) {
 }
 
 TEST(BaseTagSearch, EveryPathLeavesOpenWhatTheEndCuts) {
-  PageEdge edge;
+  ReadablePage edge;
   ASSERT_TRUE(edge.ok());
   const std::string name = "<bASe";
   for (VectorPath path : pathsOfThisCpu()) {
     for (size_t before = 0; before < 70; ++before) {
       for (size_t kept = 1; kept <= name.size(); ++kept) {
         const std::string s = std::string(before, '<') + std::string(1, 'y') + name.substr(0, kept);
-        ASSERT_EQ(offsetBy(path, edge.place(s), s.size()), before + 1) << before << " " << kept;
+        ASSERT_EQ(offsetBy(path, edge.placeAtEnd(s), s.size()), before + 1) << before << " " << kept;
       }
     }
   }
@@ -133,7 +100,7 @@ TEST(BaseTagSearch, EveryPathLeavesOpenWhatTheEndCuts) {
 // Many "<b" and "<B" pairs that go no further, and the name broken at each of its bytes:
 // the pairs the wide compare finds must each be looked at, and none taken alone.
 TEST(BaseTagSearch, EveryPathAgreesOnPagesDenseInNearMisses) {
-  PageEdge edge;
+  ReadablePage edge;
   ASSERT_TRUE(edge.ok());
   const char* const pieces[] = {"<b", "<B", "<br>", "<body>", "<basefont>", "<base1", "<bas>", "<bse", "<<base",
                                 "<BASE\t", "<base/", "<base>", "x", "  ", "\0", "b<", "<bAsE-"};
@@ -147,7 +114,7 @@ TEST(BaseTagSearch, EveryPathAgreesOnPagesDenseInNearMisses) {
     }
     const size_t want = ruleOffset(s);
     for (VectorPath path : pathsOfThisCpu())
-      ASSERT_EQ(offsetBy(path, edge.place(s), s.size()), want) << round;
+      ASSERT_EQ(offsetBy(path, edge.placeAtEnd(s), s.size()), want) << round;
   }
 }
 
