@@ -18,6 +18,7 @@
 #include "links/scan/byte_source.h"
 #include "links/scan/base_tag_ahead.h"
 #include "links/scan/read_available.h"
+#include "links/structure/base_tag_search.h"
 #include "links/scan/scan_window.h"
 
 namespace {
@@ -237,6 +238,13 @@ DecodedText decodedPayload(const DocumentScan& scan, const Document& document, E
   return text;
 }
 
+// A payload whole in memory is looked through as the tokenizer will read it, whatever its
+// encoding: where it opens no base tag, its links need not wait for one.
+void tellWhenNoBaseTag(const DocumentScan& scan, const DecodedText& text) {
+  const char* const end = text.bytes + text.length;
+  if (findBaseTagOpening(text.bytes, end) == end) noBaseTagToCome(scan.reporter);
+}
+
 }  // namespace
 
 void scanDocumentBuffer(const DocumentScan& scan, const Document& document, const char* bytes, size_t n) {
@@ -248,11 +256,13 @@ void scanDocumentBuffer(const DocumentScan& scan, const Document& document, cons
     const DecodedText text = decodedPayload(scan, document, sniffed.encoding, bytes, n);
     Encoding changedTo = sniffed.encoding;
     if (!tentative) {
+      tellWhenNoBaseTag(scan, text);
       scanBrowserDocument(scan.reporter, text.bytes, text.length, 0);
     } else if (scanBrowserDocumentTentative(scan.reporter, text.bytes, text.length, sniffed.encoding, &changedTo)) {
       // The payload is whole in memory: read again from its start in the encoding the <meta> named.
       restartDocument(scan.reporter);
       const DecodedText again = decodedPayload(scan, document, changedTo, bytes, n);
+      tellWhenNoBaseTag(scan, again);
       scanBrowserDocument(scan.reporter, again.bytes, again.length, 0);
     }
     return;

@@ -826,6 +826,22 @@ TEST(ArchiveRecords, BrowserReadingOfEachPage) {
                                             "--><a href=\"a.html\"><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
                                  {"Content-Type: text/html", "Content-Encoding: gzip"})),
        {"-b"}, "https://site.example/dir/a.html\nhttps://site.example/dir/%E3%81%82.html\n", "", 0},
+      // A page whose text opens no base tag has its links written as they come: the same ones.
+      {"a certain charset, a base after the links serves them",
+       typed("text/html; charset=utf-8", "<a href=a.html><!-- <base --><p><base href=\"/b/\"><a href=c.html>"),
+       {"-b", "-l"},
+       std::string(kUri) + "\t1\ta\thref\thttps://site.example/b/a.html\n" + kUri +
+           "\t1\ta\thref\thttps://site.example/b/c.html\n",
+       "", 0},
+      {"a certain charset and no base tag", typed("text/html; charset=utf-8", "<a href=a.html><basefont><a href=c.html>"),
+       {"-b"}, "https://site.example/dir/a.html\nhttps://site.example/dir/c.html\n", "", 0},
+      {"an ISO-2022-JP page: an escape between the name's letters reads as nothing",
+       typed("text/html; charset=iso-2022-jp", "<a href=a.html><ba\x1b(Bse href=\"/b/\">"), {"-b"},
+       "https://site.example/b/a.html\n", "", 0},
+      {"a late meta, read again: a base after the links still serves them",
+       typed("text/html", "<!--" + std::string(1100, '-') +
+                              "--><a href=a.html><meta charset=euc-jp><base href=\"/b/\"><a href=\"\xa4\xa2.html\">"),
+       {"-b"}, "https://site.example/b/a.html\nhttps://site.example/b/%E3%81%82.html\n", "", 0},
       {"a late meta against the header's charset, which is certain",
        typed("text/html; charset=windows-1252",
              "<!--" + std::string(1100, '-') + "--><meta charset=euc-jp><a href=\"\xa4\xa2.html\">"),
