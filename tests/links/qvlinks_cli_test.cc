@@ -521,7 +521,7 @@ std::string linksThenBase(size_t baseAt) {
 // one to its end; a pipe's wait as before. Each page gives the same records from a file, a
 // pipe in pieces and standard input redirected from the file; where bytes might open a base
 // tag the links wait, as where the encoding does not read ASCII as written.
-TEST(QvlinksOptions, BrowserLinksOfAFileWithNoBaseTagAheadAreAPipes) {
+TEST(QvlinksOptions, BrowserLinksOfAFileWithNoBaseTagAheadAreThoseOfAPipe) {
   auto utf16le = [](const std::string& ascii) {
     std::string s = "\xff\xfe";
     for (char c : ascii) s += std::string{c, '\0'};
