@@ -108,7 +108,6 @@ apr_status_t readAsBrowser(ByteSource* source, const DocumentScan& scan, const D
         opened = true;
         useEncodingForQueries(scan, encoding);
         if (!tentative) stopHolding(source);
-        if (!tentative && !baseAhead && asciiReadsAsWritten(encoding)) noBaseTagToCome(scan.reporter);
       }
       reserveWindow(&window, window.length + decodedBound(rawLength), SIZE_MAX, &active, begun, scan.lines);
       if (!begun) {

@@ -546,7 +546,7 @@ TEST(QvlinksOptions, BrowserLinksOfAFileWithNoBaseTagAheadAreThoseOfAPipe) {
       {"a base at the document's end, its > missing", kSettled + "<a href=a><base href=http://b/", "http://h/d/a\n"},
       {"ISO-2022-JP: an escape between the name's letters reads as nothing",
        "<meta charset=iso-2022-jp><a href=a>" + kFar + "<ba\x1b(Bse href=http://b/>", "http://b/a\n"},
-      {"UTF-16: the name's characters are not its bytes", utf16le("<a href=a><base href=http://b/>"),
+      {"UTF-16: the name's characters are not its bytes", utf16le("<a href=a>" + kFar + "<base href=http://b/>"),
        "http://b/a\n"},
       {"a late meta that names the encoding in use: the links before it, then the rest",
        "<a href=a>" + kLateMeta + "<meta charset=windows-1252><a href=b>", "http://h/d/a\nhttp://h/d/b\n"},
